@@ -1,0 +1,16 @@
+#include "tfenrich/Random.h"
+
+namespace tfenrich {
+
+namespace {
+std::uint32_t g_state = 1;
+}
+
+void Srand(std::uint32_t seed) { g_state = seed; }
+
+int Rand() {
+  g_state = g_state * 214013u + 2531011u;
+  return static_cast<int>((g_state >> 16) & 0x7FFFu);
+}
+
+}  // namespace tfenrich
