@@ -9,6 +9,7 @@ from .matrix import read_orig
 from .merit import FPMerit, SDMerit, normalize
 from .mixture import model_curves, sample_fp_similarities, sample_values
 from .pairs import read_sim
+from .prepsection import preprocessing_section
 from .vandrelfiles import (model_path, read_distrib, read_params, read_solution, resolve_prefix)
 from .errors import InputError
 
@@ -183,7 +184,7 @@ def build_report(run, title=None):
     singletons = int(sizes[0])
     data = {"data_type": run.data_type, "similarity": run.similarity, "genes": len(run.ids), "clusters": k,
             "singletons": singletons, "left_out": run.left_out, "sizes": sizes[1:].tolist()}
-    parts = ["<h2>Run</h2>", _settings(run, k, singletons)]
+    parts = ["<h2>Run</h2>", _settings(run, k, singletons)] + preprocessing_section(run.output_prefix)
     parts += _fp_sections(run, k, data) if run.data_type == "FP" else _sd_sections(run, k, data)
     return page.document(title or f"vandrel clustering: {os.path.basename(run.output_prefix) or 'run'}",
                          parts, data, DATA_ID)

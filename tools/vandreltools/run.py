@@ -6,6 +6,7 @@ already there replaces it, and the caches computed from the old one are
 removed first, so that a changed matrix is never clustered from stale caches.
 """
 import os
+import shutil
 import subprocess
 import sys
 
@@ -22,16 +23,27 @@ class RunFailed(Exception):
     pass
 
 
+def _runnable(path):
+    return os.path.isfile(path) and os.access(path, os.X_OK)
+
+
 def find_vandrel():
-    """The vandrel program: $VANDREL, else the one beside this command, else the one on PATH."""
+    """The vandrel program: $VANDREL, else the one beside this command (installed), else the one the
+    README's commands build in the source tree (build/vandrel/vandrel beside tools/), else the one on PATH.
+    Raises RunFailed, before anything is converted, when none of them can be run."""
     explicit = os.environ.get("VANDREL")
-    if explicit:
-        return explicit
     here = os.path.dirname(os.path.realpath(sys.argv[0]))
-    beside = os.path.join(here, "vandrel")
-    if os.path.isfile(beside) and os.access(beside, os.X_OK):
-        return beside
-    return "vandrel"
+    if explicit:
+        found = explicit if _runnable(explicit) else None
+        tried = f"$VANDREL={explicit}"
+    else:
+        candidates = [os.path.join(here, "vandrel"), os.path.join(here, "..", "build", "vandrel", "vandrel")]
+        found = next((os.path.normpath(c) for c in candidates if _runnable(c)), None) or shutil.which("vandrel")
+        tried = ", ".join(os.path.normpath(c) for c in candidates) + " and PATH"
+    if found is None:
+        raise RunFailed(f"cannot find the vandrel program (tried {tried}); build it with scripts/run_examples.sh "
+                        "or set VANDREL to its path")
+    return found
 
 
 def _remove(path):
@@ -64,11 +76,10 @@ def prepare_sd(prefix, pairs):
     return names, params_text("SD", prefix, prefix)
 
 
-def run_vandrel(params_path):
+def run_vandrel(params_path, program):
     """Runs vandrel on the parameters file; its progress lines pass through as they come, its failure
     text is kept for the message."""
     env = dict(os.environ, VANDREL_VERBOSE="1")
-    program = find_vandrel()
     sys.stdout.flush()
     try:
         proc = subprocess.run([program, params_path], stderr=subprocess.PIPE, env=env)

@@ -7,8 +7,9 @@ from .atomic import write_atomic
 from .errors import InputError
 from .matrix import read_matrix
 from .pairs import read_pair_list, read_sim
+from . import preprocess
 from .report import RunData, build_report
-from .run import RunFailed, clusters_table, prepare_fp, prepare_sd, rename_solution, run_vandrel
+from .run import RunFailed, clusters_table, find_vandrel, prepare_fp, prepare_sd, rename_solution, run_vandrel
 from .vandrelfiles import model_path, read_distrib
 
 PROG = "vandrel-run"
@@ -26,6 +27,7 @@ def parser():
     p.add_argument("--homogeneity", type=float, metavar="H", help="minimum mean similarity inside a cluster, 0 < H < 1")
     p.add_argument("--pairs", action="store_true", help="INPUT is a three-column pair list (similarity data)")
     p.add_argument("--no-report", action="store_true", help="do not write PREFIX.report.html")
+    preprocess.add_arguments(p)
     p.add_argument("--version", action="version", version=f"{PROG} 1.0.0")
     return p
 
@@ -40,6 +42,11 @@ def main(argv=None):
     similarity = args.similarity or "correlation"
     prefix = os.path.abspath(args.output)
     try:
+        program = find_vandrel()
+    except RunFailed as e:
+        print(f"{PROG}: {e}", file=sys.stderr)
+        return 1
+    try:
         if similarity_data:
             data = read_pair_list(args.input) if args.pairs else read_sim(args.input)
             ids, left = data.names, data.dropped
@@ -52,6 +59,8 @@ def main(argv=None):
             what = "rows"
             if not ids:
                 raise InputError(args.input, 0, "no row without missing values is left")
+            data, steps = preprocess.preprocess(data, similarity, **preprocess.options(args))
+            ids = data.ids
         target = prefix + (".sim" if similarity_data else ".orig")
         if os.path.exists(target) and os.path.samefile(args.input, target):
             # The converted input would replace the user's own file.
@@ -63,12 +72,15 @@ def main(argv=None):
         print(f"{PROG}: left out {len(left)} {what} with a missing value (listed in {prefix}.dropped.txt)",
               file=sys.stderr)
     os.makedirs(os.path.dirname(prefix), exist_ok=True)
-    for stale in (".res.sol", ".clusters.tsv", ".report.html"):
+    for stale in (".res.sol", ".clusters.tsv", ".report.html", preprocess.STEPS_SUFFIX):
         try:
             os.unlink(prefix + stale)
         except FileNotFoundError:
             pass
-    write_atomic(prefix + ".dropped.txt", "".join(line + "\n" for line in left_lines))
+    if similarity_data:
+        write_atomic(prefix + ".dropped.txt", "".join(line + "\n" for line in left_lines))
+    else:
+        preprocess.write_steps(PROG, prefix, left_lines, steps)
     if similarity_data:
         names, params = prepare_sd(prefix, data)
     else:
@@ -76,7 +88,7 @@ def main(argv=None):
     params_path = prefix + ".params.txt"
     write_atomic(params_path, params)
     try:
-        run_vandrel(params_path)
+        run_vandrel(params_path, program)
         clusters = rename_solution(prefix, names, ids)
     except (RunFailed, InputError) as e:
         print(f"{PROG}: {e}", file=sys.stderr)
