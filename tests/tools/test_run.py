@@ -41,7 +41,7 @@ def test_matrix_with_blank_ids_gives_the_direct_clustering_under_the_input_ids(t
     src = write_tsv(tmp_path / "m.tsv", user_ids, rows)
     r = tool("vandrel-run", src, "-o", tmp_path / "res" / "run")
     assert r.status == 0, r.err
-    assert r.err == ""
+    assert [l.split(":")[1] for l in r.err.splitlines()] == [" log scale", " flat rows", " variance filter"], r.err
     sol = read_solution(tmp_path / "res" / "run.res.sol")
     assert [i for i, _ in sol] == user_ids
     clusters = [c for _, c in sol]
@@ -87,8 +87,9 @@ def test_missing_values_leave_rows_out_and_are_listed(tmp_path, tool):
     (tmp_path / "m.csv").write_text(text)
     r = tool("vandrel-run", tmp_path / "m.csv", "-o", tmp_path / "run", "--no-report")
     assert r.status == 0, r.err
-    assert r.err.count("\n") == 1 and "left out 2 rows with a missing value" in r.err
-    assert (tmp_path / "run.dropped.txt").read_text() == f"{ids[3]}\n{ids[10]}\n"
+    assert r.err.splitlines()[0].endswith("left out 2 rows with a missing value (listed in "
+                                          f"{tmp_path / 'run'}.dropped.txt)"), r.err
+    assert (tmp_path / "run.dropped.txt").read_text() == f"{ids[3]}\tmissing value\n{ids[10]}\tmissing value\n"
     sol = read_solution(tmp_path / "run.res.sol")
     assert [i for i, _ in sol] == [i for k, i in enumerate(ids) if k not in (3, 10)]
 
