@@ -39,7 +39,7 @@ def test_matrix_with_blank_ids_gives_the_direct_clustering_under_the_input_ids(t
     ids, rows = read_orig_fixture("fp_small.orig")
     user_ids = [f"probe {k} of set" for k in range(len(ids))]  # blanks: not possible in .orig
     src = write_tsv(tmp_path / "m.tsv", user_ids, rows)
-    r = tool("vandrel-run", src, "-o", tmp_path / "res" / "run")
+    r = tool("vandrel-run", src, "-o", tmp_path / "res" / "run", "--homogeneity", "none")
     assert r.status == 0, r.err
     assert [l.split(":")[1] for l in r.err.splitlines()] == [" log scale", " flat rows", " variance filter"], r.err
     sol = read_solution(tmp_path / "res" / "run.res.sol")
@@ -64,7 +64,7 @@ def test_clusters_table_holds_each_genes_correlation_to_its_cluster_mean(tmp_pat
     assert not (tmp_path / "run.report.html").exists()
     assert b"HOMOGENEITY\r\n0.5\r\n" in (tmp_path / "run.params.txt").read_bytes()
     lines = (tmp_path / "run.clusters.tsv").read_text().splitlines()
-    assert lines[0] == "id\tcluster\tsimilarity_to_cluster_mean"
+    assert lines[0] == "id\tcluster\tsimilarity_to_cluster_mean\tvandrel_cluster"
     table = [l.split("\t") for l in lines[1:]]
     assert [t[0] for t in table] == ids
     x = np.array(rows)

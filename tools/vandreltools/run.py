@@ -13,7 +13,7 @@ import sys
 import numpy as np
 
 from .atomic import read_bytes, write_atomic
-from .merit import FPMerit, normalize
+from .homogeneity import floored
 from .vandrelfiles import SUFFIX, orig_text, params_text, read_solution, safe_names, sim_text
 
 FP_CACHES = [s + ext for s in SUFFIX.values() for ext in (".sim", ".distrib", ".fpn")]
@@ -105,13 +105,14 @@ def rename_solution(prefix, names, ids):
     return clusters
 
 
-def clusters_table(ids, clusters, values=None, similarity=None):
-    """The id and cluster of every gene; for profiles also its similarity to its cluster's mean profile."""
+def clusters_table(ids, clusters, values=None, similarity=None, floor=None):
+    """The id and cluster of every gene; for profiles also its similarity to its vandrel cluster's mean profile
+    and vandrel's own cluster, the cluster column then being 0 for a gene below the membership floor."""
     if values is None:
         lines = ["id\tcluster\n"] + [f"{i}\t{c}\n" for i, c in zip(ids, clusters.tolist())]
         return "".join(lines)
-    merit = FPMerit(normalize(values, similarity), clusters)
-    lines = ["id\tcluster\tsimilarity_to_cluster_mean\n"]
-    for i, c, s in zip(ids, clusters.tolist(), merit.gene_similarity.tolist()):
-        lines.append(f"{i}\t{c}\t{'' if c == 0 or np.isnan(s) else format(s, '.6g')}\n")
+    kept, gene_similarity = floored(values, similarity, clusters, -np.inf if floor is None else floor)
+    lines = ["id\tcluster\tsimilarity_to_cluster_mean\tvandrel_cluster\n"]
+    for i, k, c, s in zip(ids, kept.tolist(), clusters.tolist(), gene_similarity.tolist()):
+        lines.append(f"{i}\t{k}\t{'' if c == 0 or np.isnan(s) else format(s, '.6g')}\t{c}\n")
     return "".join(lines)

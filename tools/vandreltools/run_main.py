@@ -9,6 +9,8 @@ from .matrix import read_matrix
 from .pairs import read_pair_list, read_sim
 from . import preprocess
 from .report import RunData, build_report
+from .homogeneity import DEFAULT_FLOOR, auto_homogeneity, floor_arg, floored, homogeneity_arg
+from .merit import normalize
 from .run import RunFailed, clusters_table, find_vandrel, prepare_fp, prepare_sd, rename_solution, run_vandrel
 from .vandrelfiles import model_path, read_distrib
 
@@ -24,7 +26,15 @@ def parser():
     p.add_argument("-o", "--output", metavar="PREFIX", required=True, help="path prefix of every file written")
     p.add_argument("--similarity", choices=["correlation", "dotproduct"], default=None,
                    help="similarity of two profiles (default: correlation)")
-    p.add_argument("--homogeneity", type=float, metavar="H", help="minimum mean similarity inside a cluster, 0 < H < 1")
+    p.add_argument("--homogeneity", type=homogeneity_arg, metavar="H|auto",
+                   help="vandrel's HOMOGENEITY, 0 < H < 1: the similarity to a cluster's mean profile at which a "
+                   "gene is adopted while kernels are found, and the pooled mean similarity between members the "
+                   "last merge aims at; it does not bound each member's similarity (see --min-membership). "
+                   "auto (the default): the 99th percentile of the pairwise similarities, within [0.3, 0.9]; none: "
+                   "vandrel's own default (the mean of the fitted mates component)")
+    p.add_argument("--min-membership", type=floor_arg, metavar="F", default=DEFAULT_FLOOR,
+                   help="in PREFIX.clusters.tsv, a gene whose similarity to its cluster's mean profile is below F "
+                   "is reported unassigned (cluster 0; vandrel's cluster stays in the last column; default: no floor)")
     p.add_argument("--pairs", action="store_true", help="INPUT is a three-column pair list (similarity data)")
     p.add_argument("--no-report", action="store_true", help="do not write PREFIX.report.html")
     preprocess.add_arguments(p)
@@ -37,8 +47,6 @@ def main(argv=None):
     similarity_data = args.pairs or args.input.endswith(".sim")
     if similarity_data and (args.similarity or args.homogeneity is not None):
         parser().error("--similarity and --homogeneity apply to expression profiles, not to similarity data")
-    if args.homogeneity is not None and not 0 < args.homogeneity < 1:
-        parser().error("--homogeneity must lie strictly between 0 and 1")
     similarity = args.similarity or "correlation"
     prefix = os.path.abspath(args.output)
     try:
@@ -81,10 +89,16 @@ def main(argv=None):
         write_atomic(prefix + ".dropped.txt", "".join(line + "\n" for line in left_lines))
     else:
         preprocess.write_steps(PROG, prefix, left_lines, steps)
+    homogeneity = args.homogeneity
     if similarity_data:
         names, params = prepare_sd(prefix, data)
     else:
-        names, params = prepare_fp(prefix, data, similarity, args.homogeneity)
+        if homogeneity in (None, "auto"):
+            homogeneity, text = auto_homogeneity(normalize(data.values, similarity))
+            print(f"{PROG}: homogeneity: {text}", file=sys.stderr)
+        elif homogeneity == "none":
+            homogeneity = None
+        names, params = prepare_fp(prefix, data, similarity, homogeneity)
     params_path = prefix + ".params.txt"
     write_atomic(params_path, params)
     try:
@@ -96,16 +110,20 @@ def main(argv=None):
     if similarity_data:
         write_atomic(prefix + ".clusters.tsv", clusters_table(ids, clusters))
     else:
-        write_atomic(prefix + ".clusters.tsv", clusters_table(ids, clusters, data.values, similarity))
+        write_atomic(prefix + ".clusters.tsv", clusters_table(ids, clusters, data.values, similarity,
+                                                              args.min_membership))
+        if args.min_membership is not None:
+            clusters = floored(data.values, similarity, clusters, args.min_membership)[0]
     written = [prefix + ext for ext in (".res.sol", ".anl", ".clusters.tsv")]
     if not args.no_report:
         dtype = "SD" if similarity_data else "FP"
         path = model_path(dtype, similarity, prefix, prefix)
         run = RunData(dtype, ids, clusters, similarity=None if similarity_data else similarity,
-                      homogeneity=args.homogeneity, samples=None if similarity_data else data.samples,
+                      homogeneity=homogeneity, samples=None if similarity_data else data.samples,
                       values=None if similarity_data else data.values,
                       pairs=data if similarity_data else None, model=read_distrib(path) if path else None,
-                      left_out=len(left), input_prefix=prefix, output_prefix=prefix)
+                      left_out=len(left) + (0 if similarity_data else sum(len(s.dropped) for s in steps)),
+                      input_prefix=prefix, output_prefix=prefix)
         write_atomic(prefix + ".report.html", build_report(run))
         written.append(prefix + ".report.html")
     for path in written:
