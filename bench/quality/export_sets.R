@@ -7,6 +7,10 @@
 #              expressed (FPKM >= 0.1, as monocle's detectGenes) in at least 10 cells,
 #              the 5,000 with the largest variance; ids are Ensembl gene ids without version
 # hsmm.entrez  Ensembl id -> Entrez id of hsmm.tsv's genes (org.Hs.eg.db), for GO
+# flu.tsv      influenza vaccine blood profiles (r-bioc-qusage, fluExample): 4,147 genes x
+#              252 arrays, log2 as shipped; flu.entrez maps its gene symbols to Entrez ids.
+#              Not among the benchmark's default sets: kept to check the defaults on a set
+#              they were not chosen on (--sets flu)
 args <- commandArgs(trailingOnly = TRUE)
 if (length(args) != 1) stop("usage: Rscript export_sets.R OUTDIR")
 out <- args[1]
@@ -34,3 +38,12 @@ map <- suppressMessages(AnnotationDbi::select(org.Hs.eg.db, keys = rownames(x), 
                                               columns = "ENTREZID"))
 map <- map[!is.na(map$ENTREZID), ]
 write.table(map, file.path(out, "hsmm.entrez"), sep = "\t", quote = FALSE, row.names = FALSE)
+if (requireNamespace("qusage", quietly = TRUE)) {
+  suppressPackageStartupMessages(library(qusage))
+  data(fluExample)
+  put(eset.full, "flu.tsv")
+  map <- suppressMessages(AnnotationDbi::select(org.Hs.eg.db, keys = rownames(eset.full), keytype = "SYMBOL",
+                                                columns = "ENTREZID"))
+  map <- map[!is.na(map$ENTREZID), ]
+  write.table(map, file.path(out, "flu.entrez"), sep = "\t", quote = FALSE, row.names = FALSE)
+}

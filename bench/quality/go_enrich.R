@@ -1,8 +1,9 @@
 # GO Biological Process over-representation per cluster:
 #   Rscript go_enrich.R CLUSTERS.tsv IDMAP.tsv OUT.tsv
 # CLUSTERS.tsv: id, cluster (0 = unassigned) of every analyzed gene (header line;
-# lines starting with # are skipped).  IDMAP.tsv: columns ENSEMBL and ENTREZID
-# (as export_sets.R writes), or none ("-") when the ids are Entrez ids.
+# lines starting with # are skipped).  IDMAP.tsv: the set's id in the first
+# column and ENTREZID (as export_sets.R writes), or none ("-") when the ids are
+# Entrez ids.
 # Universe: the analyzed genes with a GO BP annotation (org.Hs.eg.db, with the
 # annotations of descendant terms, GO.db for the ontology); terms with 10 to 500
 # universe genes; clusters of at least 10 genes; hypergeometric upper tail;
@@ -17,7 +18,7 @@ if (args[2] == "-") {
   cl$entrez <- cl$id
 } else {
   map <- read.delim(args[2], colClasses = "character")
-  cl$entrez <- map$ENTREZID[match(cl$id, map$ENSEMBL)]
+  cl$entrez <- map$ENTREZID[match(cl$id, map[[1]])]
 }
 cl <- cl[!is.na(cl$entrez) & !duplicated(cl$entrez), ]
 go2genes <- as.list(org.Hs.egGO2ALLEGS)

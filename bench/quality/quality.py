@@ -12,8 +12,8 @@ same genes and values: the rows vandrel-run kept after its preprocessing,
 as it wrote them to PREFIX.orig.  The earlier commit's vandrel-run ("old")
 clusters the set as given (it has no preprocessing); its figures are over its
 own genes.  Needs R with r-cran-wgcna, r-cran-mclust, r-bioc-all,
-r-bioc-bladderbatch, r-bioc-hsmmsinglecell, r-bioc-org.hs.eg.db, r-bioc-go.db
-(installed with apt-get when run as root) and a built vandrel (build/vandrel/vandrel).
+r-bioc-bladderbatch, r-bioc-hsmmsinglecell, r-bioc-org.hs.eg.db, r-bioc-go.db,
+r-bioc-qusage for the set "flu" (installed with apt-get when run as root) and a built vandrel (build/vandrel/vandrel).
 Prints one table; every run's files stay under --work.
 """
 import argparse
@@ -32,8 +32,8 @@ from vandreltools.matrix import read_delimited, read_orig  # noqa: E402
 from vandreltools.merit import FPMerit, normalize  # noqa: E402
 
 R_PACKAGES = ["r-base-core", "r-cran-wgcna", "r-cran-mclust", "r-bioc-all", "r-bioc-bladderbatch",
-              "r-bioc-hsmmsinglecell", "r-bioc-org.hs.eg.db", "r-bioc-go.db"]
-GENE_LEVEL = {"hsmm": "hsmm.entrez"}  # sets whose ids are genes (GO needs gene ids)
+              "r-bioc-hsmmsinglecell", "r-bioc-org.hs.eg.db", "r-bioc-go.db", "r-bioc-qusage"]
+GENE_LEVEL = {"hsmm": "hsmm.entrez", "flu": "flu.entrez"}  # sets whose ids are genes (GO needs gene ids)
 
 
 def ensure_packages():
