@@ -19,6 +19,7 @@ Prints one table; every run's files stay under --work.
 import argparse
 import json
 import os
+import resource
 import subprocess
 import sys
 import time
@@ -46,10 +47,16 @@ def ensure_packages():
     subprocess.run(["apt-get", "install", "-y", "--no-install-recommends", *missing], check=True)
 
 
+def _children_cpu():
+    r = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return r.ru_utime + r.ru_stime
+
+
 def timed(cmd, **kw):
-    t = time.monotonic()
+    """(wall seconds, CPU seconds of the process and its children)."""
+    t, c = time.monotonic(), _children_cpu()
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, **kw)
-    return time.monotonic() - t
+    return time.monotonic() - t, _children_cpu() - c
 
 
 def read_clusters(path):
@@ -100,13 +107,14 @@ def wgcna(matrix_tsv, out):
     if not os.path.exists(out):
         subprocess.run(["Rscript", os.path.join(HERE, "wgcna.R"), matrix_tsv, out], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    seconds = None
+    times = {}
     with open(out) as f:
         for line in f:
-            if line.startswith("#seconds"):
-                seconds = float(line.split("\t")[1])
+            if line.startswith("#"):
+                key, value = line[1:].rstrip("\n").split("\t")
+                times[key] = float(value)
     ids, c = read_clusters(out)
-    return ids, c, seconds
+    return ids, c, (times.get("seconds"), times.get("cpu"))
 
 
 def figures(unit, clusters):
@@ -136,14 +144,14 @@ def ari(pairs):
     return [float(v) for v in out]
 
 
-def one_set(name, data, work, tools, splits):
+def one_set(name, data, work, tools, splits, split_methods, stability_only=False):
     d = os.path.join(work, name)
     os.makedirs(d, exist_ok=True)
     src = os.path.join(data, name + ".tsv")
     res = {}
     # vandrel-run, defaults
     prefix = os.path.join(d, "new")
-    t_new = tools.vandrel_run(tools.new, src, prefix)
+    t_new, cpu_new = tools.vandrel_run(tools.new, src, prefix)
     analyzed = read_orig(prefix + ".orig")
     ids = analyzed.ids
     full = read_delimited(src)
@@ -153,24 +161,25 @@ def one_set(name, data, work, tools, splits):
     an_tsv = write_matrix(os.path.join(d, "analyzed.tsv"), ids, samples, values)
     new_ids, new_c = read_clusters(prefix + ".clusters.tsv")
     assert new_ids == ids
-    res["vandrel-run"] = dict(figures(unit, new_c), seconds=t_new)
-    # WGCNA on the same genes and values
-    w_ids, w_c, t_w = wgcna(an_tsv, os.path.join(d, "wgcna.tsv"))
-    assert w_ids == ids
-    res["WGCNA"] = dict(figures(unit, w_c), seconds=t_w)
-    # the earlier commit's vandrel-run on the set as given
-    old_prefix = os.path.join(d, "old")
-    t_old = tools.vandrel_run(tools.old, src, old_prefix)
-    o_ids, o_c = read_clusters(old_prefix + ".clusters.tsv")
-    old_values = read_orig(old_prefix + ".orig").values
-    res["old default"] = dict(figures(normalize(old_values, "correlation"), o_c), seconds=t_old)
-    if name in GENE_LEVEL:
-        idmap = os.path.join(data, GENE_LEVEL[name])
-        for method, c in (("vandrel-run", new_c), ("WGCNA", w_c)):
-            tsv = write_clusters(os.path.join(d, f"{method}.go-in.tsv"), ids, c)
-            res[method].update(go_figures(tsv, idmap, os.path.join(d, f"{method}.go.tsv")))
+    res["vandrel-run"] = dict(figures(unit, new_c), seconds=t_new, cpu=cpu_new)
+    if not stability_only:
+        # WGCNA on the same genes and values
+        w_ids, w_c, (t_w, cpu_w) = wgcna(an_tsv, os.path.join(d, "wgcna.tsv"))
+        assert w_ids == ids
+        res["WGCNA"] = dict(figures(unit, w_c), seconds=t_w, cpu=cpu_w)
+        # the earlier commit's vandrel-run on the set as given
+        old_prefix = os.path.join(d, "old")
+        t_old, cpu_old = tools.vandrel_run(tools.old, src, old_prefix)
+        o_ids, o_c = read_clusters(old_prefix + ".clusters.tsv")
+        old_values = read_orig(old_prefix + ".orig").values
+        res["old default"] = dict(figures(normalize(old_values, "correlation"), o_c), seconds=t_old, cpu=cpu_old)
+        if name in GENE_LEVEL:
+            idmap = os.path.join(data, GENE_LEVEL[name])
+            for method, c in (("vandrel-run", new_c), ("WGCNA", w_c)):
+                tsv = write_clusters(os.path.join(d, f"{method}.go-in.tsv"), ids, c)
+                res[method].update(go_figures(tsv, idmap, os.path.join(d, f"{method}.go.tsv")))
     # split halves
-    pairs = {"vandrel-run": [], "WGCNA": [], "old default": []}
+    pairs = {k: [] for k in ("vandrel-run", "WGCNA", "old default") if k in split_methods}
     raw = full.values
     for s in range(splits):
         perm = np.random.default_rng(100 + s).permutation(len(samples))
@@ -180,22 +189,26 @@ def one_set(name, data, work, tools, splits):
             tag = f"s{s}h{h}"
             half_tsv = write_matrix(os.path.join(d, f"{tag}.tsv"), ids, [samples[k] for k in cols], values[:, cols])
             # vandrel-run's defaults on the analyzed genes (the variance filter would pick other genes per half)
-            hp = os.path.join(d, f"{tag}.new")
-            tools.vandrel_run(tools.new, half_tsv, hp, "--all-genes", "--log", "no")
-            files["vandrel-run"].append(hp + ".clusters.tsv")
-            wi, wc, _ = wgcna(half_tsv, os.path.join(d, f"{tag}.wgcna.tsv"))
-            files["WGCNA"].append(write_clusters(os.path.join(d, f"{tag}.wgcna.ids.tsv"), wi, wc))
-            raw_tsv = write_matrix(os.path.join(d, f"{tag}.raw.tsv"), full.ids, [samples[k] for k in cols],
-                                   raw[:, cols])
-            op = os.path.join(d, f"{tag}.old")
-            tools.vandrel_run(tools.old, raw_tsv, op)
-            files["old default"].append(op + ".clusters.tsv")
+            if "vandrel-run" in pairs:
+                hp = os.path.join(d, f"{tag}.new")
+                tools.vandrel_run(tools.new, half_tsv, hp, "--all-genes", "--log", "no")
+                files["vandrel-run"].append(hp + ".clusters.tsv")
+            if "WGCNA" in pairs:
+                wi, wc, _ = wgcna(half_tsv, os.path.join(d, f"{tag}.wgcna.tsv"))
+                files["WGCNA"].append(write_clusters(os.path.join(d, f"{tag}.wgcna.ids.tsv"), wi, wc))
+            if "old default" in pairs:
+                raw_tsv = write_matrix(os.path.join(d, f"{tag}.raw.tsv"), full.ids, [samples[k] for k in cols],
+                                       raw[:, cols])
+                op = os.path.join(d, f"{tag}.old")
+                tools.vandrel_run(tools.old, raw_tsv, op)
+                files["old default"].append(op + ".clusters.tsv")
         for k in pairs:
             pairs[k].append(tuple(files[k]))
     for k, p in pairs.items():
         if not p:
             continue
         values_ari = ari(p)
+        res.setdefault(k, {})
         res[k]["stability"] = float(np.mean(values_ari))
         res[k]["stability_each"] = values_ari
     res["_genes"] = len(ids)
@@ -203,12 +216,12 @@ def one_set(name, data, work, tools, splits):
 
 
 def table(results):
-    cols = ["clusters", "clustered", "largest", "homogeneity", "separation", "seconds", "go_clusters", "go_genes",
+    cols = ["clusters", "clustered", "largest", "homogeneity", "separation", "seconds", "cpu", "go_clusters", "go_genes",
             "stability"]
     lines = ["| set (genes) | method | " + " | ".join(cols) + " |", "|" + "---|" * (len(cols) + 2)]
     for name, res in results.items():
         for method in ("vandrel-run", "WGCNA", "old default"):
-            r = res[method]
+            r = res.get(method, {})
             cells = []
             for c in cols:
                 v = r.get(c)
@@ -223,6 +236,10 @@ def main():
     p.add_argument("--work", default=os.path.join(ROOT, "build", "quality"))
     p.add_argument("--splits", type=int, default=3)
     p.add_argument("--old", default="99aa1ba")
+    p.add_argument("--stability-only", action="store_true",
+                   help="only vandrel-run's figures and the split-half stability (the other runs are in another pass)")
+    p.add_argument("--split-methods", default="vandrel-run,old default,WGCNA",
+                   help="methods whose split-half stability is measured (WGCNA's costs the most)")
     args = p.parse_args()
     ensure_packages()
     data = os.path.join(args.work, "data")
@@ -231,8 +248,9 @@ def main():
     tools = Tools(args.work, args.old)
     results = {}
     for name in args.sets.split(","):
-        results[name] = one_set(name, data, args.work, tools, args.splits)
-        with open(os.path.join(args.work, "results.json"), "w") as f:
+        results[name] = one_set(name, data, args.work, tools, args.splits, args.split_methods.split(","),
+                                args.stability_only)
+        with open(os.path.join(args.work, f"results-{args.splits}.json"), "w") as f:
             json.dump(results, f, indent=1)
         print(f"done {name}", file=sys.stderr, flush=True)
     print(table(results))

@@ -3,7 +3,8 @@
 #   Rscript wgcna.R MATRIX.tsv OUT.tsv
 # MATRIX.tsv: first column the gene id, one column per sample (the values
 # clustered, after vandrel-run's preprocessing).  OUT.tsv: id, module (0 = grey,
-# unassigned); the last line "#seconds<TAB>wall time of power choice and modules".
+# unassigned); then "#seconds", "#cpu" (wall and CPU seconds of power choice and
+# modules) and "#power" lines.
 args <- commandArgs(trailingOnly = TRUE)
 if (length(args) != 2) stop("usage: Rscript wgcna.R MATRIX.tsv OUT.tsv")
 suppressPackageStartupMessages(library(WGCNA))
@@ -11,7 +12,9 @@ options(stringsAsFactors = FALSE)
 m <- as.matrix(read.delim(args[1], row.names = 1, check.names = FALSE))
 datExpr <- t(m)
 allowWGCNAThreads()
+cpu <- function() sum(proc.time()[c("user.self", "sys.self", "user.child", "sys.child")], na.rm = TRUE)
 t0 <- proc.time()[["elapsed"]]
+c0 <- cpu()
 powers <- c(1:10, seq(12, 20, 2))
 sft <- pickSoftThreshold(datExpr, powerVector = powers, verbose = 0)
 power <- sft$powerEstimate
@@ -24,7 +27,9 @@ net <- blockwiseModules(datExpr, power = power, TOMType = "unsigned", minModuleS
                         reassignThreshold = 0, mergeCutHeight = 0.25, numericLabels = TRUE,
                         pamRespectsDendro = FALSE, saveTOMs = FALSE, verbose = 0)
 seconds <- proc.time()[["elapsed"]] - t0
+cpu_seconds <- cpu() - c0
 out <- file(args[2], "w")
 writeLines(c("id\tmodule", paste(colnames(datExpr), net$colors, sep = "\t"),
-             sprintf("#seconds\t%.2f", seconds), sprintf("#power\t%d", power)), out)
+             sprintf("#seconds\t%.2f", seconds), sprintf("#cpu\t%.2f", cpu_seconds),
+             sprintf("#power\t%d", power)), out)
 close(out)
