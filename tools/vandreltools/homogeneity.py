@@ -17,6 +17,7 @@ gene joins a cluster only at a similarity that fewer than 1 pair in 100 of the
 data reaches.  It costs one pass over SAMPLE_PAIRS pairs, no extra vandrel run.
 """
 import argparse
+import sys
 
 import numpy as np
 
@@ -71,3 +72,14 @@ def floored(values, similarity, clusters, floor):
     """(clusters after the floor, each gene's similarity to its vandrel cluster's mean profile)."""
     gene_similarity = FPMerit(normalize(values, similarity), clusters).gene_similarity
     return apply_floor(clusters, gene_similarity, floor), gene_similarity
+
+
+def choose_homogeneity(prog, setting, values, similarity):
+    """The HOMOGENEITY for vandrel (None: vandrel's own) from --homogeneity; auto is told on standard error."""
+    if setting == "none":
+        return None
+    if setting not in (None, "auto"):
+        return setting
+    h, text = auto_homogeneity(normalize(values, similarity))
+    print(f"{prog}: homogeneity: {text}", file=sys.stderr)
+    return h

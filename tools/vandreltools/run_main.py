@@ -9,8 +9,7 @@ from .matrix import read_matrix
 from .pairs import read_pair_list, read_sim
 from . import preprocess
 from .report import RunData, build_report
-from .homogeneity import DEFAULT_FLOOR, auto_homogeneity, floor_arg, floored, homogeneity_arg
-from .merit import normalize
+from .homogeneity import DEFAULT_FLOOR, choose_homogeneity, floor_arg, floored, homogeneity_arg
 from .run import RunFailed, clusters_table, find_vandrel, prepare_fp, prepare_sd, rename_solution, run_vandrel
 from .vandrelfiles import model_path, read_distrib
 
@@ -93,11 +92,7 @@ def main(argv=None):
     if similarity_data:
         names, params = prepare_sd(prefix, data)
     else:
-        if homogeneity in (None, "auto"):
-            homogeneity, text = auto_homogeneity(normalize(data.values, similarity))
-            print(f"{PROG}: homogeneity: {text}", file=sys.stderr)
-        elif homogeneity == "none":
-            homogeneity = None
+        homogeneity = choose_homogeneity(PROG, homogeneity, data.values, similarity)
         names, params = prepare_fp(prefix, data, similarity, homogeneity)
     params_path = prefix + ".params.txt"
     write_atomic(params_path, params)
