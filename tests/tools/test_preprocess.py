@@ -1,8 +1,12 @@
 """vandrel-run's preprocessing: each rule on small matrices, each refusal, and what a run reports and writes."""
+import os
+import shutil
+import subprocess
+
 import numpy as np
 import pytest
 
-from conftest import read_orig_fixture
+from conftest import TOOLS, VANDREL, read_orig_fixture
 from test_run import write_tsv
 from vandreltools import preprocess as pp
 from vandreltools.errors import InputError
@@ -208,3 +212,19 @@ def test_top_must_be_a_positive_count(tmp_path, tool, value):
     (tmp_path / "m.tsv").write_text("id\ta\nr\t1\n")
     r = tool("vandrel-run", tmp_path / "m.tsv", "-o", tmp_path / "run", "--top", value)
     assert r.status == 2 and "--top" in r.err
+
+
+def test_from_the_source_tree_the_built_vandrel_is_found(tmp_path):
+    # No $VANDREL and no vandrel on PATH: the one the README's commands build (build/vandrel/vandrel).
+    tree = tmp_path / "src"
+    shutil.copytree(TOOLS, tree / "tools", ignore=shutil.ignore_patterns("__pycache__"))
+    (tree / "build" / "vandrel").mkdir(parents=True)
+    os.symlink(VANDREL, tree / "build" / "vandrel" / "vandrel")
+    ids, rows = read_orig_fixture("fp_small.orig")
+    src = write_tsv(tmp_path / "m.tsv", ids, rows)
+    env = {k: v for k, v in os.environ.items() if k != "VANDREL"}
+    env.update(PATH="/usr/bin:/bin", PYTHONDONTWRITEBYTECODE="1")
+    proc = subprocess.run(["/usr/bin/python3", str(tree / "tools" / "vandrel-run"), src, "-o", str(tmp_path / "run"),
+                           "--no-report"], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    assert proc.returncode == 0, proc.stderr
+    assert (tmp_path / "run.res.sol").exists()
