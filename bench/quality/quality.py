@@ -247,10 +247,12 @@ def main():
         subprocess.run(["Rscript", os.path.join(HERE, "export_sets.R"), data], check=True)
     tools = Tools(args.work, args.old)
     results = {}
+    out = os.path.join(args.work, f"results-{args.sets.replace(',', '-')}-{args.splits}"
+                       f"{'-stability' if args.stability_only else ''}.json")
     for name in args.sets.split(","):
         results[name] = one_set(name, data, args.work, tools, args.splits, args.split_methods.split(","),
                                 args.stability_only)
-        with open(os.path.join(args.work, f"results-{args.splits}.json"), "w") as f:
+        with open(out, "w") as f:
             json.dump(results, f, indent=1)
         print(f"done {name}", file=sys.stderr, flush=True)
     print(table(results))
