@@ -25,7 +25,7 @@ def parser():
     p.add_argument("-o", "--output", metavar="PREFIX", required=True, help="path prefix of every file written")
     p.add_argument("--similarity", choices=["correlation", "dotproduct"], default=None,
                    help="similarity of two profiles (default: correlation)")
-    p.add_argument("--homogeneity", type=homogeneity_arg, metavar="H|auto",
+    p.add_argument("--homogeneity", type=homogeneity_arg, metavar="auto|none|H",
                    help="vandrel's HOMOGENEITY, 0 < H < 1: the similarity to a cluster's mean profile at which a "
                    "gene is adopted while kernels are found, and the pooled mean similarity between members the "
                    "last merge aims at; it does not bound each member's similarity (see --min-membership). "
