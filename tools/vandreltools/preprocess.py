@@ -3,10 +3,11 @@
 In this order, each reported as one Step (one line on standard error, one row
 of the report, and the ids it leaves out with the reason in PREFIX.dropped.txt):
 
-1. sample floor: fewer than MIN_SAMPLES samples is refused (a correlation over
-   so few values says nothing: with 5 samples two unrelated profiles reach 0.8
-   in about one case in ten);
-2. duplicated ids: refused, or collapsed to one row per id (--collapse);
+1. sample floor: fewer than MIN_SAMPLES samples is refused (with 5 samples two unrelated
+   profiles correlate at |r| >= 0.8 in about one pair in ten, with 6 in one in
+   eighteen);
+2. duplicated ids: refused before anything else is done, or with --collapse
+   collapsed to one row per id (after the log, so that means are of logs);
 3. log scale: raw intensities or counts (the quantile rule of NCBI's GEO2R)
    are replaced by log2(x + 1); --log yes|no overrides the rule;
 4. constant and near-constant rows out: a row that is the same at all but at
