@@ -1,7 +1,10 @@
 // The scoring loop, screen lines and result file.
 #include "tfenrich/Enrichment.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <string>
 
 #include "tfenrich/Scores.h"
 #include "tfenrich/Streams.h"
@@ -16,29 +19,42 @@ void applyBonferroni(bool bonferroni, double& pValue, int tests) {
 
 namespace {
 
-// Owns the result file; a failed write or close is reported as a failure.
+// Owns the result file.  The lines go to a temporary file beside it
+// ("<path>.tmp<pid>"), renamed onto the path only when the file is complete
+// and every write and the close succeeded: a run that fails, is killed or
+// meets a full disk leaves the old result file (or none), never a part of a
+// new one.  An uncommitted temporary file is removed.
 class ResultFile {
  public:
   ~ResultFile() {
-    if (file_ != nullptr) std::fclose(file_);
+    if (file_ == nullptr) return;
+    std::fclose(file_);
+    std::remove(tempPath_.c_str());
   }
   bool open(const std::string& path) {
     path_ = path;
-    file_ = std::fopen(path.c_str(), "w");
+    tempPath_ = path + ".tmp" + std::to_string(static_cast<long>(::getpid()));
+    file_ = std::fopen(tempPath_.c_str(), "w");
     return file_ != nullptr;
   }
   FILE* get() const { return file_; }
   bool close() {
     if (file_ == nullptr) return true;
-    const bool ok = !std::ferror(file_) && std::fclose(file_) == 0;
+    bool ok = !std::ferror(file_);
+    ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
-    if (!ok) err("ERROR: Can't write to output file '%s'.\n", path_.c_str());
+    ok = ok && std::rename(tempPath_.c_str(), path_.c_str()) == 0;
+    if (!ok) {
+      std::remove(tempPath_.c_str());
+      err("ERROR: Can't write to output file '%s'.\n", path_.c_str());
+    }
     return ok;
   }
 
  private:
   FILE* file_ = nullptr;
   std::string path_;
+  std::string tempPath_;
 };
 
 }  // namespace
