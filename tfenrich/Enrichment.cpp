@@ -1,9 +1,11 @@
 // The scoring loop, screen lines and result file.
 #include "tfenrich/Enrichment.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "tfenrich/Scores.h"
@@ -20,20 +22,35 @@ void applyBonferroni(bool bonferroni, double& pValue, int tests) {
 namespace {
 
 // Owns the result file.  The lines go to a temporary file beside it
-// ("<path>.tmp<pid>"), renamed onto the path only when the file is complete
-// and every write and the close succeeded: a run that fails, is killed or
-// meets a full disk leaves the old result file (or none), never a part of a
-// new one.  An uncommitted temporary file is removed.
+// ("<file>.tmp<pid>"), renamed onto the file only when it is complete and
+// every write and the close succeeded: a run that fails, is killed or meets
+// a full disk leaves the old result file (or none), never a part of a new
+// one.  An uncommitted temporary file is removed.  A path that names
+// something other than a regular file (a device such as /dev/stdout, a
+// pipe) is written directly; a symbolic link to a regular file stays a link
+// and its target is replaced.
 class ResultFile {
  public:
   ~ResultFile() {
     if (file_ == nullptr) return;
     std::fclose(file_);
-    std::remove(tempPath_.c_str());
+    if (!tempPath_.empty()) std::remove(tempPath_.c_str());
   }
   bool open(const std::string& path) {
     path_ = path;
-    tempPath_ = path + ".tmp" + std::to_string(static_cast<long>(::getpid()));
+    target_ = path;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+      if (!S_ISREG(st.st_mode)) {
+        file_ = std::fopen(path.c_str(), "w");
+        return file_ != nullptr;
+      }
+      if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        target_ = resolved;
+        std::free(resolved);
+      }
+    }
+    tempPath_ = target_ + ".tmp" + std::to_string(static_cast<long>(::getpid()));
     file_ = std::fopen(tempPath_.c_str(), "w");
     return file_ != nullptr;
   }
@@ -43,18 +60,19 @@ class ResultFile {
     bool ok = !std::ferror(file_);
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
-    ok = ok && std::rename(tempPath_.c_str(), path_.c_str()) == 0;
-    if (!ok) {
-      std::remove(tempPath_.c_str());
-      err("ERROR: Can't write to output file '%s'.\n", path_.c_str());
+    if (!tempPath_.empty()) {
+      ok = ok && std::rename(tempPath_.c_str(), target_.c_str()) == 0;
+      if (!ok) std::remove(tempPath_.c_str());
     }
+    if (!ok) err("ERROR: Can't write to output file '%s'.\n", path_.c_str());
     return ok;
   }
 
  private:
   FILE* file_ = nullptr;
-  std::string path_;
-  std::string tempPath_;
+  std::string path_;      // as given, for messages
+  std::string target_;    // the file replaced
+  std::string tempPath_;  // empty when writing directly
 };
 
 }  // namespace

@@ -301,9 +301,10 @@ TEST_F(FpFile, ReaderErrors) {
       {"1 PWMs:\n A ; threshold: 1 ; species: h\n1 fingerprints:\nP " +
            std::string(g).replace(g.find("SYM"), 3, std::string(200, 'S')) + " 1/2\n",
        "ERROR: Can't read gene information of P in fp file.\n"},
+      // A long word is read whole: its fault is the number too large for 32 bits.
       {"1 PWMs:\n A ; threshold: 1 ; species: h\n1 fingerprints:\nP " + g + " " +
-           std::string(869, '1') + "/10\n",  // 872 characters
-       "ERROR: Can't read value #0 in fingerprint of P in fp file.\n"},
+           std::string(869, '1') + "/10\n",
+       "ERROR: Can't read hit location #0 of TF #0 in fingerprint of P in fp file.\n"},
   };
   for (const auto& c : cases) {
     tftest::Capture capture;

@@ -10,7 +10,7 @@ import subprocess
 
 import pytest
 
-from conftest import DATA, TOOLS, VANDREL, Result, read_orig_fixture
+from conftest import DATA, EXAMPLES, TFENRICH, TOOLS, VANDREL, Result, read_orig_fixture
 from test_run import write_tsv
 
 IS_ROOT = os.geteuid() == 0
@@ -182,6 +182,28 @@ def test_analysis_log_on_a_disk_that_fills_and_empties_again(tmp_path):
         assert f"cannot write the analysis log {out}/run.anl: No space left on device" in err
         assert "CAnalysisFile::Write - problems writing file" in err
         assert not os.path.exists(out / "run.res.sol")
+
+
+def test_tfenrich_result_file_on_a_full_disk_is_never_left_in_part(tmp_path):
+    ex = os.path.join(EXAMPLES, "tfenrich")
+    args = ["-pwmFile", f"{ex}/pwms.txt", "-bgFile", f"{ex}/bg.txt", "-fpFile", f"{ex}/fp.txt",
+            "-tarFile", f"{ex}/targets.txt"]
+    full = tmp_path / "full"
+    with tmpfs(full, size="64k"):
+        result = full / "result.txt"
+        result.write_text("the previous run's result\n")
+        fill(full)
+        r = subprocess.run([TFENRICH, *args, "-outFile", str(result)], capture_output=True)
+        assert r.returncode == 1
+        assert r.stderr.decode().endswith(f"ERROR: Can't write to output file '{result}'.\n"
+                                          "ERROR: Problems finding enriched TFs in target-sets.\n")
+        assert result.read_text() == "the previous run's result\n"
+        assert sorted(os.listdir(full)) == ["filler", "result.txt"]
+        # With room again, the complete file.
+        os.unlink(full / "filler")
+        r = subprocess.run([TFENRICH, *args, "-outFile", str(result)], capture_output=True)
+        assert r.returncode == 0, r.stderr
+        assert result.read_text() == open(os.path.join(DATA, "tfenrich", "example_result.txt")).read()
 
 
 # ---------------------------------------------------------------------------

@@ -9,12 +9,30 @@ def write_atomic(path, text, binary=False):
     """Writes text (or bytes) to a temporary file beside path, then renames it into place.
 
     Any failure (no folder, no permission, a full disk) raises WriteError naming path; the old file
-    stays as it was."""
+    stays as it was.  A path that names something other than a regular file (a device such as
+    /dev/stdout, a pipe) is written directly; a symbolic link stays a link and its target is
+    replaced."""
+    if os.path.exists(path) and not os.path.isfile(path):
+        _write_directly(path, text, binary)
+        return
+    target = os.path.realpath(path) if os.path.islink(path) and os.path.exists(path) else path
+    _replace(target, text, binary, shown=path)
+
+
+def _write_directly(path, text, binary):
+    try:
+        with open(path, "wb" if binary else "w", **({} if binary else {"encoding": "utf-8", "newline": ""})) as out:
+            out.write(text)
+    except OSError as e:
+        raise WriteError(path, e.strerror or str(e)) from None
+
+
+def _replace(path, text, binary, shown):
     folder = os.path.dirname(os.path.abspath(path))
     try:
         fd, tmp = tempfile.mkstemp(prefix=os.path.basename(path) + ".", suffix=".tmp", dir=folder)
     except OSError as e:
-        raise WriteError(path, e.strerror or str(e)) from None
+        raise WriteError(shown, e.strerror or str(e)) from None
     try:
         mode = "wb" if binary else "w"
         with os.fdopen(fd, mode, **({} if binary else {"encoding": "utf-8", "newline": ""})) as out:
@@ -27,7 +45,7 @@ def write_atomic(path, text, binary=False):
         except OSError:
             pass
         if isinstance(e, OSError):
-            raise WriteError(path, e.strerror or str(e)) from None
+            raise WriteError(shown, e.strerror or str(e)) from None
         raise
 
 

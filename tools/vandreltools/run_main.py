@@ -79,15 +79,9 @@ def _main(argv):
         print(f"{PROG}: left out {len(left)} {what} with a missing value (listed in {prefix}.dropped.txt)",
               file=sys.stderr)
     make_folder(os.path.dirname(prefix))
-    # The prefix is this run's from here to the report: a second run on it stops at once.
+    # The prefix is this run's from here to the report (the lock lasts as long as the process): a
+    # second run on it stops at once.
     lock = lock_prefix(prefix)
-    try:
-        return _convert_run_report(args, prefix, similarity_data, similarity, data, ids, left, left_lines, lock)
-    finally:
-        os.close(lock)
-
-
-def _convert_run_report(args, prefix, similarity_data, similarity, data, ids, left, left_lines, lock):
     for stale in (".res.sol", ".clusters.tsv", ".report.html"):
         try:
             os.unlink(prefix + stale)
