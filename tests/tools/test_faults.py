@@ -36,11 +36,10 @@ def tmpfs(path, size="256k", read_only=False):
 def fill(folder):
     """Fills the file system of folder; returns the filler's path."""
     filler = os.path.join(folder, "filler")
-    with open(filler, "wb") as f:
+    with open(filler, "wb", buffering=0) as f:
         try:
             while True:
                 f.write(b"\0" * 4096)
-                f.flush()
         except OSError:
             pass
     return filler
@@ -99,8 +98,10 @@ def out_uncreatable(tmp_path):
 
 def out_full(tmp_path):
     stack = contextlib.ExitStack()
-    stack.enter_context(tmpfs(tmp_path / "full"))
-    fill(tmp_path / "full")
+    with contextlib.ExitStack() as guard:  # unmounts again should the filling fail
+        guard.enter_context(tmpfs(tmp_path / "full"))
+        fill(tmp_path / "full")
+        stack = guard.pop_all()
     return stack, tmp_path / "full" / "run", [], "No space left on device"
 
 
@@ -297,8 +298,11 @@ def test_vandrel_twice_on_one_output_prefix_or_one_input(tmp_path):
         ok = [h for h, (s, _) in zip(("0.3", "0.6"), results) if s == 0]
         for status, err in results:
             if status != 0:
-                assert status == 1 and err.startswith(f"output prefix out is in use by another run "
-                                                      f"(lock file out.lock); not started\n"), err
+                # Refused at once, or after waiting for the input's caches when both started at the
+                # same moment.
+                err = err.removeprefix("waiting for in.lock: another run is using the input prefix in\n")
+                assert status == 1 and err.startswith("output prefix out is in use by another run "
+                                                      "(lock file out.lock); not started\n"), err
                 refused += 1
         assert len(ok) >= 1, results
         assert any(outputs(d / "out", (".res.sol", ".anl")) == expected[h] for h in ok), f"trial {trial}"

@@ -9,7 +9,6 @@ from .errors import InputError
 from .matrix import read_matrix
 from .pairs import read_pair_list, read_sim
 from .prefixlock import lock_prefix
-from .report import RunData, build_report
 from .run import RunFailed, clusters_table, prepare_fp, prepare_sd, rename_solution, run_vandrel
 from .vandrelfiles import model_path, read_distrib
 
@@ -106,6 +105,7 @@ def _main(argv):
         write_atomic(prefix + ".clusters.tsv", clusters_table(ids, clusters, data.values, similarity))
     written = [prefix + ext for ext in (".res.sol", ".anl", ".clusters.tsv")]
     if not args.no_report:
+        from .report import RunData, build_report  # Matplotlib: loaded only when a report is wanted
         dtype = "SD" if similarity_data else "FP"
         path = model_path(dtype, similarity, prefix, prefix)
         run = RunData(dtype, ids, clusters, similarity=None if similarity_data else similarity,

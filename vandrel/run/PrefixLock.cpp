@@ -95,12 +95,25 @@ Outcome Lock(const std::string& path, bool wait, std::unique_ptr<CLockFile>& hel
   return Outcome::kHeld;
 }
 
+[[noreturn]] void OutputBusy(const std::string& outputPrefix, const std::string& outputLock) {
+  std::cerr << "output prefix " << outputPrefix << " is in use by another run (lock file "
+            << outputLock << "); not started" << std::endl;
+  ReleaseRunPrefixes();
+  throw "CPrefixLock - output prefix is in use by another run";
+}
+
 }  // namespace
 
 void LockRunPrefixes(const std::string& inputPrefix, const std::string& outputPrefix) {
   ReleaseRunPrefixes();
   const std::string inputLock = inputPrefix + ".lock";
   const std::string outputLock = outputPrefix + ".lock";
+  if (inputLock != outputLock) {
+    // A busy output prefix is refused before any wait for the input; the
+    // probe's lock is given up again, so that nothing is held while waiting.
+    if (Lock(outputLock, false, s_output, "") == Outcome::kBusy) OutputBusy(outputPrefix, outputLock);
+    s_output.reset();
+  }
   Lock(inputLock, true, s_input,
        "waiting for " + inputLock + ": another run is using the input prefix " + inputPrefix);
   if (s_input) {
@@ -114,12 +127,7 @@ void LockRunPrefixes(const std::string& inputPrefix, const std::string& outputPr
       }
     }
   }
-  if (Lock(outputLock, false, s_output, "") == Outcome::kBusy) {
-    std::cerr << "output prefix " << outputPrefix << " is in use by another run (lock file "
-              << outputLock << "); not started" << std::endl;
-    ReleaseRunPrefixes();
-    throw "CPrefixLock - output prefix is in use by another run";
-  }
+  if (Lock(outputLock, false, s_output, "") == Outcome::kBusy) OutputBusy(outputPrefix, outputLock);
 }
 
 void ReleaseInputPrefix() { s_input.reset(); }
