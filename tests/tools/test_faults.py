@@ -6,7 +6,9 @@ import fcntl
 import os
 import random
 import shutil
+import stat
 import subprocess
+import threading
 
 import pytest
 
@@ -146,6 +148,20 @@ def test_reports_to_a_folder_that_cannot_be_written(tmp_path, finished_run, case
     assert_one_line(r, prog, str(out) + ".html")
     if needle != "cannot create the folder":  # the report does not create folders
         assert needle in r.err
+
+
+def test_report_into_a_pipe_goes_through_it(tmp_path, finished_run):
+    """A path that is not a regular file is written, never replaced by a renamed file."""
+    pipe = tmp_path / "pipe"
+    os.mkfifo(pipe)
+    got = []
+    reader = threading.Thread(target=lambda: got.append(open(pipe, "rb").read()), daemon=True)
+    reader.start()
+    r = run_as([], "tfenrich-report", finished_run / "tf.txt", "-o", pipe)
+    assert r.status == 0, r.err
+    reader.join(timeout=30)
+    assert got and got[0].startswith(b"<!DOCTYPE html>")
+    assert stat.S_ISFIFO(os.stat(pipe).st_mode)
 
 
 @pytest.mark.parametrize("prog,args,needle", [
