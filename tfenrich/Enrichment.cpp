@@ -1,7 +1,12 @@
 // The scoring loop, screen lines and result file.
 #include "tfenrich/Enrichment.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "tfenrich/Scores.h"
 #include "tfenrich/Streams.h"
@@ -16,29 +21,58 @@ void applyBonferroni(bool bonferroni, double& pValue, int tests) {
 
 namespace {
 
-// Owns the result file; a failed write or close is reported as a failure.
+// Owns the result file.  The lines go to a temporary file beside it
+// ("<file>.tmp<pid>"), renamed onto the file only when it is complete and
+// every write and the close succeeded: a run that fails, is killed or meets
+// a full disk leaves the old result file (or none), never a part of a new
+// one.  An uncommitted temporary file is removed.  A path that names
+// something other than a regular file (a device such as /dev/stdout, a
+// pipe) is written directly; a symbolic link to a regular file stays a link
+// and its target is replaced.
 class ResultFile {
  public:
   ~ResultFile() {
-    if (file_ != nullptr) std::fclose(file_);
+    if (file_ == nullptr) return;
+    std::fclose(file_);
+    if (!tempPath_.empty()) std::remove(tempPath_.c_str());
   }
   bool open(const std::string& path) {
     path_ = path;
-    file_ = std::fopen(path.c_str(), "w");
+    target_ = path;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+      if (!S_ISREG(st.st_mode)) {
+        file_ = std::fopen(path.c_str(), "w");
+        return file_ != nullptr;
+      }
+      if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        target_ = resolved;
+        std::free(resolved);
+      }
+    }
+    tempPath_ = target_ + ".tmp" + std::to_string(static_cast<long>(::getpid()));
+    file_ = std::fopen(tempPath_.c_str(), "w");
     return file_ != nullptr;
   }
   FILE* get() const { return file_; }
   bool close() {
     if (file_ == nullptr) return true;
-    const bool ok = !std::ferror(file_) && std::fclose(file_) == 0;
+    bool ok = !std::ferror(file_);
+    ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
+    if (!tempPath_.empty()) {
+      ok = ok && std::rename(tempPath_.c_str(), target_.c_str()) == 0;
+      if (!ok) std::remove(tempPath_.c_str());
+    }
     if (!ok) err("ERROR: Can't write to output file '%s'.\n", path_.c_str());
     return ok;
   }
 
  private:
   FILE* file_ = nullptr;
-  std::string path_;
+  std::string path_;      // as given, for messages
+  std::string target_;    // the file replaced
+  std::string tempPath_;  // empty when writing directly
 };
 
 }  // namespace

@@ -174,8 +174,7 @@ bool countHits(const std::string& list, int t, const char* promoter, const HitFi
 // NUL byte ends: "-" or comma-separated integer positions, "/", the
 // effective length and the whitespace after the word.  Returns the end of
 // the word, or nullptr for anything else (a NUL byte, text after a number,
-// a word running to the end of the buffer or longer than the longest value
-// word): the caller then reads the word the general way, which gives the
+// a word running to the end of the buffer): the caller then reads the word the general way, which gives the
 // same values or reports the fault.  For a skipped TF (not counted) only
 // the effective length is read.
 const char* readPlainValueWord(const char* word, const char* end, bool counted,
@@ -207,7 +206,6 @@ const char* readPlainValueWord(const char* word, const char* end, bool counted,
   if (p == nullptr) return nullptr;
   const unsigned char c = static_cast<unsigned char>(*p);
   if (p == end || !(c == ' ' || (c >= '\t' && c <= '\r'))) return nullptr;
-  if (p - word > kMaxValueWordLength) return nullptr;
   return p;
 }
 
@@ -356,8 +354,7 @@ bool readFingerprints(const char* path, const StringHash* pwmFilter, const Strin
         }
         continue;
       }
-      if (!in.word(value, kMaxValueWordLength) ||
-          value.size() > static_cast<std::size_t>(kMaxValueWordLength)) {
+      if (!in.word(value, std::string::npos - 1)) {
         err("ERROR: Can't read value #%d in fingerprint of %s in fp file.\n", t, name.c_str());
         return false;
       }

@@ -34,7 +34,6 @@ struct FingerprintColumn {
   bool scoresFitFloat = true;
 };
 
-constexpr int kMaxValueWordLength = 871;
 constexpr int kMaxGeneFieldLength = 199;
 
 class FingerprintMatrix {

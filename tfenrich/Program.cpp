@@ -92,6 +92,7 @@ int runProgram(int argc, const char* const* argv) {
   const char* program = argc > 0 ? argv[0] : "tfenrich";
   if (argc < 2) {
     err("ERROR: No command-line parameters.\n");
+    err("ERROR: Problems analyzing command-line parameters.\n");
     return 1;
   }
 
@@ -104,10 +105,12 @@ int runProgram(int argc, const char* const* argv) {
   }
   if (s.hasStdout && !streams.redirectMessages(s.stdoutFile)) {
     err("ERROR: Can't write to stdout file '%s'.\n", s.stdoutFile.c_str());
+    err("ERROR: Problems redirecting output streams.\n");
     return 1;
   }
   if (s.hasStderr && !streams.redirectErrors(s.stderrFile)) {
     err("ERROR: Can't write to stderr file '%s'.\n", s.stderrFile.c_str());
+    err("ERROR: Problems redirecting output streams.\n");
     return 1;
   }
   if (s.help || s.h || s.fpFile.empty() || s.tarFile.empty()) {
@@ -120,12 +123,21 @@ int runProgram(int argc, const char* const* argv) {
   }
   if (s.hasHitsFrom != s.hasHitsTo) {
     err("ERROR: You may not specify only one of 'hitsFrom' and 'hitsTo'.\n");
+    err("ERROR: Problems analyzing command-line parameters.\n");
     printUsage(program);
+    return 1;
+  }
+  // An empty range would count no hit at all and report every TF as not
+  // enriched: a mistake in the flags, not a result.
+  if (s.hitsFrom > s.hitsTo) {
+    err("ERROR: 'hitsFrom' (%d) cannot be larger than 'hitsTo' (%d).\n", s.hitsFrom, s.hitsTo);
+    err("ERROR: Problems analyzing command-line parameters.\n");
     return 1;
   }
   if (s.hg.limit > s.maxHits) {
     err("ERROR: 'hgMaxHits' (%d) cannot be larger than 'maxHits' (%d).\n", s.hg.limit,
         s.maxHits);
+    err("ERROR: Problems analyzing command-line parameters.\n");
     return 1;
   }
   LocationInfo location;
@@ -139,10 +151,14 @@ int runProgram(int argc, const char* const* argv) {
     s.bonferroni = true;
   } else {
     err("ERROR: Bad 'fix' value ('%s').\n", s.fix.c_str());
+    err("ERROR: Problems analyzing command-line parameters.\n");
     printUsage(program);
     return 1;
   }
-  if (!enableTests(s)) return 1;
+  if (!enableTests(s)) {
+    err("ERROR: Problems analyzing command-line parameters.\n");
+    return 1;
+  }
 
   seedRandom(kRunSeed);
   printSettingsReport(program, s);
@@ -159,6 +175,7 @@ int runProgram(int argc, const char* const* argv) {
     }
     if (pwmSet.stringCount() < 1) {
       err("ERROR: Given PWM set in file '%s' is empty?!\n", s.pwmFile.c_str());
+      err("ERROR: Problems reading PWM set from file '%s'.\n", s.pwmFile.c_str());
       return 1;
     }
     msg("Read %d PWMs from '%s'.\n", pwmSet.stringCount(), s.pwmFile.c_str());
@@ -173,6 +190,7 @@ int runProgram(int argc, const char* const* argv) {
     }
     if (bgSet.stringCount() < 1) {
       err("ERROR: Given BG set in file '%s' is empty?!\n", s.bgFile.c_str());
+      err("ERROR: Problems reading BG set from file '%s'.\n", s.bgFile.c_str());
       return 1;
     }
     msg("Read %d BG promoters from '%s'.\n", bgSet.stringCount(), s.bgFile.c_str());

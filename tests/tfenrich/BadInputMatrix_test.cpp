@@ -146,14 +146,15 @@ std::vector<Row> Rows() {
        "ERROR: Can't read PWM-set file 'pwms.txt'.\n" + kPwmErr},
       {"pwm is a directory", "pwms.txt", kDirectory, 1,
        "ERROR: Problems reading PWM-set (line #0).\n" + kPwmErr},
-      {"pwm empty", "pwms.txt", "", 1, "ERROR: Given PWM set in file 'pwms.txt' is empty?!\n"},
+      {"pwm empty", "pwms.txt", "", 1,
+       "ERROR: Given PWM set in file 'pwms.txt' is empty?!\n" + kPwmErr},
       {"pwm blank line", "pwms.txt", "E2F_01\n\nSP1_Q6\n", 1,
        "ERROR: Problems reading PWM name from 'pwms.txt' (line #1).\n" + kPwmErr},
       {"pwm more names than the set holds", "pwms.txt", Numbered("TF", 2001, ""), 1,
        "ERROR: Problems adding PWM 'TF2000' to the PWM-set.\n" + kPwmErr},
       // ---- BG-set file
       {"bg absent", "bg.txt", kAbsent, 1, "ERROR: Can't read BG-set file 'bg.txt'.\n" + kBgErr},
-      {"bg empty", "bg.txt", "", 1, "ERROR: Given BG set in file 'bg.txt' is empty?!\n"},
+      {"bg empty", "bg.txt", "", 1, "ERROR: Given BG set in file 'bg.txt' is empty?!\n" + kBgErr},
       {"bg binary garbage", "bg.txt", kBinary, 1,
        "ERROR: Problems reading BG promoter name from 'bg.txt' (line #1).\n" + kBgErr},
       // ---- target-sets file

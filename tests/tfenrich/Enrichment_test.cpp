@@ -1,6 +1,8 @@
 #include "tfenrich/Enrichment.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -114,6 +116,20 @@ TEST_F(EnrichmentRun, BothTestsOnTheScreenAndNoFileWithoutPath) {
       << capture.out();
 }
 
+// The result file is renamed into place when complete; a symbolic link to
+// it stays a link, and its target gets the result.
+TEST_F(EnrichmentRun, ResultThroughALinkKeepsTheLink) {
+  const std::string target = dir.write("kept.txt", "old\n");
+  const std::string link = dir.file("link.txt");
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  tftest::Capture capture;
+  ASSERT_TRUE(run(0.3, false, {true, 3}, {false, 100000}, link));
+  struct stat st;
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(tftest::readFile(target).substr(0, std::string(kHeader).size()), kHeader);
+}
+
 TEST_F(EnrichmentRun, Failures) {
   {
     tftest::Capture capture;
@@ -135,6 +151,10 @@ TEST_F(EnrichmentRun, Failures) {
     if (tftest::fileExists("/dev/full")) {
       EXPECT_FALSE(run(0.3, false, {true, 3}, {false, 100000}, "/dev/full"));
       EXPECT_EQ(capture.err(), "ERROR: Can't write to output file '/dev/full'.\n");
+      // A device is written directly, never replaced by a renamed file.
+      struct stat st;
+      ASSERT_EQ(::stat("/dev/full", &st), 0);
+      EXPECT_TRUE(S_ISCHR(st.st_mode));
     }
   }
   TestSettings hg{true, 3};

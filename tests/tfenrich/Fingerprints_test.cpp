@@ -301,9 +301,10 @@ TEST_F(FpFile, ReaderErrors) {
       {"1 PWMs:\n A ; threshold: 1 ; species: h\n1 fingerprints:\nP " +
            std::string(g).replace(g.find("SYM"), 3, std::string(200, 'S')) + " 1/2\n",
        "ERROR: Can't read gene information of P in fp file.\n"},
+      // A long word is read whole: its fault is the number too large for 32 bits.
       {"1 PWMs:\n A ; threshold: 1 ; species: h\n1 fingerprints:\nP " + g + " " +
-           std::string(869, '1') + "/10\n",  // 872 characters
-       "ERROR: Can't read value #0 in fingerprint of P in fp file.\n"},
+           std::string(869, '1') + "/10\n",
+       "ERROR: Can't read hit location #0 of TF #0 in fingerprint of P in fp file.\n"},
   };
   for (const auto& c : cases) {
     tftest::Capture capture;
@@ -317,16 +318,24 @@ TEST_F(FpFile, ReaderErrors) {
   EXPECT_EQ(capture.err(), "ERROR: Can't read fp file '" + dir.file("none.txt") + "'.\n");
 }
 
-TEST_F(FpFile, LongestAcceptedWords) {
-  // A value word of 871 characters and a gene text field of 199 are read.
-  const std::string word = "1," + std::string(865, '0') + "1/10";  // 871 characters
-  ASSERT_EQ(word.size(), 871u);
+TEST_F(FpFile, ValueWordsOfAnyLengthAndLongestGeneField) {
+  // Value words have no length limit: 3000 hit positions (15,000
+  // characters) and a number written with 20,000 digits; a gene text field
+  // of 199 characters.
+  std::string many;
+  for (int k = 0; k < 3000; ++k) many += (k ? "," : "") + std::to_string(1000 + k);
+  many += "/5000";
+  const std::string wide = "1," + std::string(20000, '0') + "1/10";
   const std::string g = gene();
-  const std::string text = "1 PWMs:\n A ; threshold: 1 ; species: h\n1 fingerprints:\nP " +
+  const std::string text = "2 PWMs:\n A ; threshold: 1 ; species: h\n B ; threshold: 1 ; species: h\n"
+                           "1 fingerprints:\nP " +
                            std::string(g).replace(g.find("SYM"), 3, std::string(199, 'S')) +
-                           " " + word + "\n";
+                           " " + many + " " + wide + "\n";
   ASSERT_TRUE(read(text));
-  EXPECT_EQ(matrix.hits(0, 0), 2);
+  EXPECT_EQ(matrix.hits(0, 0), 9);  // capped at max. hits
+  EXPECT_EQ(matrix.length(0, 0), 5000);
+  EXPECT_EQ(matrix.hits(0, 1), 2);
+  EXPECT_EQ(matrix.length(0, 1), 10);
 }
 
 TEST(FingerprintMatrixTable, EntriesReadZeroUntilSet) {

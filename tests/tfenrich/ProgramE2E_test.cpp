@@ -101,11 +101,12 @@ TEST_F(ExampleRun, UsageAndFailureStatus) {
   o = runBinary(dir.path(), {});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err, "ERROR: No command-line parameters.\n");
+  EXPECT_EQ(o.err,
+            "ERROR: No command-line parameters.\nERROR: Problems analyzing command-line parameters.\n");
 
   o = runBinary(dir.path(), {"-fpFile", "fp.txt", "-tarFile", "targets.txt", "-tests", "all,x"});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "ERROR: Unknown test 'x'.\n");
+  EXPECT_EQ(o.err, "ERROR: Unknown test 'x'.\nERROR: Problems analyzing command-line parameters.\n");
 
   // A broken fingerprints file ends with the specific line, the summary and 1.
   dir.write("broken.txt", "1 PWMs:\n A ; threshold: 1 ; species: h\n1 fingerprints:\nP LLid=1\n");

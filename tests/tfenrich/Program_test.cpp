@@ -141,23 +141,26 @@ TEST_F(ProgramRun, StartsThatEndBeforeTheReport) {
       {with({"-tests", std::string(100, 'h')}),
        "ERROR: Value of parameter -tests is too long (max. 99 characters).\n" + analyzing, true},
       {with({"-hitsFrom", "-500"}),
-       "ERROR: You may not specify only one of 'hitsFrom' and 'hitsTo'.\n", true},
-      {with({"-hitsTo", "5"}), "ERROR: You may not specify only one of 'hitsFrom' and 'hitsTo'.\n",
-       true},
+       "ERROR: You may not specify only one of 'hitsFrom' and 'hitsTo'.\n" + analyzing, true},
+      {with({"-hitsTo", "5"}),
+       "ERROR: You may not specify only one of 'hitsFrom' and 'hitsTo'.\n" + analyzing, true},
+      // An empty range would count no hit and call every TF not enriched.
+      {with({"-hitsFrom", "500", "-hitsTo", "-500"}),
+       "ERROR: 'hitsFrom' (500) cannot be larger than 'hitsTo' (-500).\n" + analyzing, false},
       {with({"-halvorne", "-maxHits", "1"}),
-       "ERROR: 'hgMaxHits' (2) cannot be larger than 'maxHits' (1).\n", false},
+       "ERROR: 'hgMaxHits' (2) cannot be larger than 'maxHits' (1).\n" + analyzing, false},
       {with({"-hgMaxHits", "3", "-maxHits", "2"}),
-       "ERROR: 'hgMaxHits' (3) cannot be larger than 'maxHits' (2).\n", false},
+       "ERROR: 'hgMaxHits' (3) cannot be larger than 'maxHits' (2).\n" + analyzing, false},
       {with({"-hitsRegions", "+bogus"}),
        "ERROR: Unknown region 'bogus'.\nERROR: Problems setting location information.\n", false},
       {with({"-hitsRegions", "cds"}),
        "ERROR: Each region must start with '+' (use) or '-' (ignore).\n"
        "ERROR: Problems setting location information.\n",
        false},
-      {with({"-fix", "Bonf"}), "ERROR: Bad 'fix' value ('Bonf').\n", true},
-      {with({"-fix", ""}), "ERROR: Bad 'fix' value ('').\n", true},
-      {with({"-tests", "hg,foo"}), "ERROR: Unknown test 'foo'.\n", false},
-      {with({"-tests", "HG"}), "ERROR: Unknown test 'HG'.\n", false},
+      {with({"-fix", "Bonf"}), "ERROR: Bad 'fix' value ('Bonf').\n" + analyzing, true},
+      {with({"-fix", ""}), "ERROR: Bad 'fix' value ('').\n" + analyzing, true},
+      {with({"-tests", "hg,foo"}), "ERROR: Unknown test 'foo'.\n" + analyzing, false},
+      {with({"-tests", "HG"}), "ERROR: Unknown test 'HG'.\n" + analyzing, false},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -167,7 +170,7 @@ TEST_F(ProgramRun, StartsThatEndBeforeTheReport) {
     EXPECT_EQ(out, c.usage ? u : "") << shown;
   }
   EXPECT_EQ(run({}), 1);
-  EXPECT_EQ(err, "ERROR: No command-line parameters.\n");
+  EXPECT_EQ(err, "ERROR: No command-line parameters.\n" + analyzing);
   EXPECT_EQ(out, "");
 }
 
@@ -253,9 +256,11 @@ TEST_F(ProgramRun, Redirection) {
 
   const std::string bad = dir.file("no/dir/x.txt");
   EXPECT_EQ(run(with({"-stdout", bad})), 1);
-  EXPECT_EQ(err, "ERROR: Can't write to stdout file '" + bad + "'.\n");
+  EXPECT_EQ(err, "ERROR: Can't write to stdout file '" + bad +
+                     "'.\nERROR: Problems redirecting output streams.\n");
   EXPECT_EQ(run(with({"-stderr", bad})), 1);
-  EXPECT_EQ(err, "ERROR: Can't write to stderr file '" + bad + "'.\n");
+  EXPECT_EQ(err, "ERROR: Can't write to stderr file '" + bad +
+                     "'.\nERROR: Problems redirecting output streams.\n");
 }
 
 TEST_F(ProgramRun, InputFileFailures) {
@@ -270,11 +275,15 @@ TEST_F(ProgramRun, InputFileFailures) {
       {with({"-pwmFile", missing}), "ERROR: Can't read PWM-set file '" + missing +
                                         "'.\nERROR: Problems reading PWM set from file '" +
                                         missing + "'.\n"},
-      {with({"-pwmFile", empty}), "ERROR: Given PWM set in file '" + empty + "' is empty?!\n"},
+      {with({"-pwmFile", empty}), "ERROR: Given PWM set in file '" + empty +
+                                      "' is empty?!\nERROR: Problems reading PWM set from file '" +
+                                      empty + "'.\n"},
       {with({"-bgFile", missing}), "ERROR: Can't read BG-set file '" + missing +
                                        "'.\nERROR: Problems reading BG set from file '" +
                                        missing + "'.\n"},
-      {with({"-bgFile", empty}), "ERROR: Given BG set in file '" + empty + "' is empty?!\n"},
+      {with({"-bgFile", empty}), "ERROR: Given BG set in file '" + empty +
+                                     "' is empty?!\nERROR: Problems reading BG set from file '" +
+                                     empty + "'.\n"},
       {{"-fpFile", missing, "-tarFile", tarPath},
        "ERROR: Can't read fp file '" + missing +
            "'.\nERROR: Problems reading fingerprints from file '" + missing + "'.\n"},

@@ -112,7 +112,9 @@ class TargetSetsFile : public ::testing::Test {
 
 TEST_F(TargetSetsFile, SetsInOrderOfFirstAppearance) {
   tftest::Capture capture;
-  ASSERT_TRUE(read("G3 5\nG1\r\nG4 -2\nG0 5\nunknown 5\nG2\nG3 5\nalso_unknown 7\n"));
+  // An id that does not read as a number counts as no id: "G2 abc" is a
+  // name-only line, like "G1".
+  ASSERT_TRUE(read("G3 5\nG1\r\nG4 -2\nG0 5\nunknown 5\nG2 abc\nG3 5\nalso_unknown 7\n"));
   ASSERT_EQ(sets.count(), 3);
   EXPECT_EQ(sets.id(0), 5);
   EXPECT_EQ(sets.members(0), (std::vector<int>{3, 0}));

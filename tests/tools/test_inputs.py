@@ -80,6 +80,8 @@ def test_rows_with_missing_values_are_left_out_in_order(tmp_path):
 BAD = [
     ("non-numeric value", "m.tsv", "id\ta\tb\nr1\t1\t2\nr2\t1\tx7\n", 3, "'x7'"),
     ("infinity is not a value vandrel can use", "m.tsv", "id\ta\tb\nr1\tinf\t2\n", 2, "'inf'"),
+    ("a number beyond vandrel's range", "m.tsv", "id\ta\tb\nr1\t1\t2\nr2\t-1e308\t2\n", 3,
+     "value out of range in row 'r2' (vandrel holds numbers up to 3.4e38 in magnitude): '-1e308'"),
     ("number written with an underscore", "m.csv", "id,a,b\nr1,1_0,2\n", 2, "'1_0'"),
     ("ragged row, too short", "m.tsv", "id\ta\tb\nr1\t1\t2\nr2\t1\n", 3, "ragged row"),
     ("ragged row, too long", "m.csv", "id,a,b\nr1,1,2,3,4\n", 2, "ragged row"),
@@ -142,6 +144,7 @@ def test_pair_list_ids_with_blanks_and_any_line_order(tmp_path):
 BAD_PAIRS = [
     ("non-numeric similarity", "A\tB\t0.1\nA\tC\thigh\n", 2, "'high'"),
     ("two fields", "A\tB\t0.1\nA\tC\n", 2, "3 fields"),
+    ("similarity beyond vandrel's range", "A\tB\t0.1\nA\tC\t1e308\n", 2, "similarity out of range"),
 ]
 
 

@@ -98,6 +98,7 @@ def test_missing_values_leave_rows_out_and_are_listed(tmp_path, tool):
     ("id\ta\tb\nr1\t1\t2\nr2\t1\tabc\n", ", line 3: non-numeric value in row 'r2': 'abc'"),
     ("id\ta\tb\nr1\t1\t2\nr2\t1\n", ", line 3: ragged row"),
     ("id\ta\ta\nr1\t1\t2\n", ", line 1: duplicated sample name in the header: 'a'"),
+    ("id\ta\tb\nr1\t1\t2\nr2\t1e308\t1\n", ", line 3: value out of range in row 'r2'"),
 ])
 def test_bad_input_ends_the_run_before_anything_is_written(tmp_path, tool, text, needle):
     src = tmp_path / "m.tsv"
@@ -177,6 +178,11 @@ def test_similarity_data_from_a_pair_list(tmp_path, tool):
 @pytest.mark.parametrize("args,needle", [
     (["--homogeneity", "1.5"], "strictly between 0 and 1"),
     (["--pairs", "--similarity", "dotproduct"], "apply to expression profiles"),
+    # -o names files, not a folder (the last -o counts)
+    (["-o", ""], "-o '' is not a path prefix"),
+    (["-o", "results/"], "-o 'results/' is not a path prefix"),
+    (["-o", "."], "-o '.' is not a path prefix"),
+    (["-o", "/tmp"], "-o '/tmp' is a folder; give a path prefix inside it, such as /tmp/run"),
 ])
 def test_wrong_command_lines(tmp_path, tool, args, needle):
     (tmp_path / "m.tsv").write_text("id\ta\nr\t1\n")

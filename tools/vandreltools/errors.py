@@ -13,3 +13,11 @@ class InputError(Exception):
         if value is not None:
             text += f": {value!r}"
         super().__init__(text)
+
+
+class WriteError(Exception):
+    """An output that could not be written; the message names the file and the system's reason."""
+
+    def __init__(self, path, reason, action="write"):
+        self.path = path
+        super().__init__(f"cannot {action} {path}: {reason}")

@@ -14,7 +14,7 @@ import numpy as np
 
 from .errors import InputError
 from .textfile import numbered_lines, open_text
-from .values import is_missing, parse_number
+from .values import is_missing, out_of_range, parse_number
 
 SERIES_BEGIN = "!series_matrix_table_begin"
 SERIES_END = "!series_matrix_table_end"
@@ -74,6 +74,9 @@ class _Rows:
                 if is_missing(token):
                     missing = True
                     continue
+                if out_of_range(token):
+                    raise InputError(self.path, line, f"value out of range in row {row_id!r} (vandrel holds "
+                                     "numbers up to 3.4e38 in magnitude)", token)
                 raise InputError(self.path, line, f"non-numeric value in row {row_id!r}", token)
             values.append(number)
         if missing:

@@ -12,7 +12,7 @@ import numpy as np
 from .errors import InputError
 from .matrix import check_id
 from .textfile import numbered_lines, open_text
-from .values import is_missing, parse_number
+from .values import is_missing, out_of_range, parse_number
 
 
 class Pairs:
@@ -98,12 +98,19 @@ def read_sim(path):
                 if is_missing(tokens[2]):
                     pairs.dropped.append((pairs.names[i], pairs.names[j]))
                     continue
-                raise InputError(path, number, "non-numeric similarity", tokens[2])
+                raise _bad_similarity(path, number, tokens[2])
             if i < j:
                 pairs.add(i, j, value)
         if section != "values":
             raise InputError(path, 0, "holds no VALUES: line")
     return pairs.pairs()
+
+
+def _bad_similarity(path, number, token):
+    if out_of_range(token):
+        return InputError(path, number, "similarity out of range (vandrel holds numbers up to 3.4e38 in magnitude)",
+                          token)
+    return InputError(path, number, "non-numeric similarity", token)
 
 
 def read_pair_list(path):
@@ -130,7 +137,7 @@ def read_pair_list(path):
             check_id(path, number, b)
             value = parse_number(fields[2])
             if value is None and not is_missing(fields[2]):
-                raise InputError(path, number, "non-numeric similarity", fields[2])
+                raise _bad_similarity(path, number, fields[2])
             ia, ib = pairs.index(a), pairs.index(b)
             if value is None:
                 pairs.dropped.append((a, b))

@@ -16,7 +16,7 @@ from .atomic import read_bytes, write_atomic
 from .homogeneity import floored
 from .vandrelfiles import SUFFIX, orig_text, params_text, read_solution, safe_names, sim_text
 
-FP_CACHES = [s + ext for s in SUFFIX.values() for ext in (".sim", ".distrib", ".fpn")]
+FP_CACHES = [s + ext for s in SUFFIX.values() for ext in (".sim", ".distrib", ".fpn", ".source")]
 
 
 class RunFailed(Exception):
@@ -72,17 +72,23 @@ def prepare_fp(prefix, matrix, similarity, homogeneity):
 
 def prepare_sd(prefix, pairs):
     names = safe_names(pairs.names, forbidden=("NAMES:", "VALUES:"))
-    place_input(prefix, ".sim", sim_text(names, pairs.first, pairs.second, pairs.values), [".distrib"])
+    place_input(prefix, ".sim", sim_text(names, pairs.first, pairs.second, pairs.values), [".distrib", ".source"])
     return names, params_text("SD", prefix, prefix)
 
 
-def run_vandrel(params_path, program):
+def run_vandrel(params_path, program, lock_fd=None):
     """Runs vandrel on the parameters file; its progress lines pass through as they come, its failure
-    text is kept for the message."""
+    text is kept for the message.  lock_fd: the descriptor holding the prefix's lock, handed on so
+    that vandrel counts the lock as its own."""
     env = dict(os.environ, VANDREL_VERBOSE="1")
+    env.pop("VANDREL_LOCK_FD", None)
+    fds = ()
+    if lock_fd is not None:
+        env["VANDREL_LOCK_FD"] = str(lock_fd)
+        fds = (lock_fd,)
     sys.stdout.flush()
     try:
-        proc = subprocess.run([program, params_path], stderr=subprocess.PIPE, env=env)
+        proc = subprocess.run([program, params_path], stderr=subprocess.PIPE, env=env, pass_fds=fds)
     except OSError as e:
         raise RunFailed(f"cannot start vandrel ({program}): {e.strerror}") from None
     if proc.returncode != 0:

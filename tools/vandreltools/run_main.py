@@ -3,13 +3,14 @@ import argparse
 import os
 import sys
 
-from .atomic import write_atomic
+from .atomic import make_folder, write_atomic
+from .cli import guarded
 from .errors import InputError
 from .matrix import read_matrix
 from .pairs import read_pair_list, read_sim
 from . import preprocess
-from .report import RunData, build_report
 from .homogeneity import DEFAULT_FLOOR, choose_homogeneity, floor_arg, floored, homogeneity_arg
+from .prefixlock import lock_prefix
 from .run import RunFailed, clusters_table, find_vandrel, prepare_fp, prepare_sd, rename_solution, run_vandrel
 from .vandrelfiles import model_path, read_distrib
 
@@ -42,7 +43,21 @@ def parser():
 
 
 def main(argv=None):
-    args = parser().parse_args(argv)
+    return guarded(PROG, _main, argv)
+
+
+def _check_prefix(p, output):
+    """A prefix names files, not a folder: '', 'dir/' and an existing folder are refused."""
+    if output.strip() == "" or output.endswith(("/", os.sep)) or os.path.basename(output) in (".", ".."):
+        p.error(f"-o {output!r} is not a path prefix (give one such as results/run)")
+    if os.path.isdir(output):
+        p.error(f"-o {output!r} is a folder; give a path prefix inside it, such as {os.path.join(output, 'run')}")
+
+
+def _main(argv):
+    p = parser()
+    args = p.parse_args(argv)
+    _check_prefix(p, args.output)
     similarity_data = args.pairs or args.input.endswith(".sim")
     if similarity_data and (args.similarity or args.homogeneity is not None):
         parser().error("--similarity and --homogeneity apply to expression profiles, not to similarity data")
@@ -78,7 +93,10 @@ def main(argv=None):
     if left:
         print(f"{PROG}: left out {len(left)} {what} with a missing value (listed in {prefix}.dropped.txt)",
               file=sys.stderr)
-    os.makedirs(os.path.dirname(prefix), exist_ok=True)
+    make_folder(os.path.dirname(prefix))
+    # The prefix is this run's from here to the report (the lock lasts as long as the process): a
+    # second run on it stops at once.
+    lock = lock_prefix(prefix)
     for stale in (".res.sol", ".clusters.tsv", ".report.html", preprocess.STEPS_SUFFIX):
         try:
             os.unlink(prefix + stale)
@@ -97,7 +115,7 @@ def main(argv=None):
     params_path = prefix + ".params.txt"
     write_atomic(params_path, params)
     try:
-        run_vandrel(params_path, program)
+        run_vandrel(params_path, program, lock)
         clusters = rename_solution(prefix, names, ids)
     except (RunFailed, InputError) as e:
         print(f"{PROG}: {e}", file=sys.stderr)
@@ -111,6 +129,7 @@ def main(argv=None):
             clusters = floored(data.values, similarity, clusters, args.min_membership)[0]
     written = [prefix + ext for ext in (".res.sol", ".anl", ".clusters.tsv")]
     if not args.no_report:
+        from .report import RunData, build_report  # Matplotlib: loaded only when a report is wanted
         dtype = "SD" if similarity_data else "FP"
         path = model_path(dtype, similarity, prefix, prefix)
         run = RunData(dtype, ids, clusters, similarity=None if similarity_data else similarity,

@@ -13,6 +13,12 @@ def is_missing(token):
     return token.strip().lower() in MISSING
 
 
+def out_of_range(token):
+    """Whether the token is a decimal number too large in magnitude for vandrel (beyond 3.4e38)."""
+    text = token.strip()
+    return bool(_NUMBER.fullmatch(text)) and abs(float(text)) > FLOAT32_MAX
+
+
 def parse_number(token):
     """The value of a numeric token, or None when it is not a finite number vandrel can read."""
     text = token.strip()

@@ -9,11 +9,13 @@
 #include <sstream>
 #include <utility>
 
+#include "vandrel/data/CacheSource.h"
 #include "vandrel/data/SimilarityData.h"
 #include "vandrel/engine/OrderedTasks.h"
 #include "vandrel/engine/SuperCompSplitter.h"
 #include "vandrel/graph/SimilarityGraph.h"
 #include "vandrel/run/AnalysisFile.h"
+#include "vandrel/run/PrefixLock.h"
 #include "vandrel/solution/Cluster.h"
 #include "vandrel/solution/Solution.h"
 #include "vandrel/run/StageTimer.h"
@@ -110,7 +112,9 @@ void CExecuter<T>::BuildSimData() {
     throw "CSimilarityData constructor - memory problem";
   }
   vandrel::ScopedStage saving("  (of which saving .sim cache)");
+  vandrel::CommitCacheSource();  // marks the caches saved next
   m_simData->Save(m_analyzer->GetPrefix(), false);
+  vandrel::ReleaseInputPrefix();  // the caches are complete
 }
 
 template <class T>

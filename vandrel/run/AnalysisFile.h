@@ -5,6 +5,10 @@
 // stream.  Records are written piece by piece with Write(...); every piece
 // is flushed at once, so the file is complete up to the last piece even if
 // the run ends by an error.  While the switch is off, Write does nothing.
+// A piece that does not reach the file (a full disk, a lost device) ends
+// the run with "CAnalysisFile::Write - problems writing file", after a line
+// on standard error naming the file and the reason: a run never succeeds
+// with a log that lost records.
 #include <ostream>
 #include <string>
 
@@ -20,7 +24,9 @@ class CAnalysisFile {
   static void SetFile(const std::string& outputPrefix);
 
   // Closes and deletes the log stream unless it is the standard output
-  // stream; in any case no stream is left.
+  // stream; in any case no stream is left.  A close that fails to write
+  // what was left throws "CAnalysisFile::CloseFile - problems writing file"
+  // (after the stream is gone).
   static void CloseFile();
 
   // The current log stream, or null.
@@ -60,7 +66,12 @@ class CAnalysisFile {
   static void WritePiece(std::ostream& out, const T& piece) {
     out << piece;
     out.flush();
+    if (!out) WriteFailed();
   }
+
+  // Names the log and the system's reason on standard error, then throws
+  // "CAnalysisFile::Write - problems writing file".
+  [[noreturn]] static void WriteFailed();
 
   static bool s_analysis;
   static std::ostream* s_log;

@@ -4,7 +4,10 @@
 // one file system), and only a complete, successfully flushed file is
 // renamed onto the target path.  A failure or a kill in the middle leaves
 // the old file (or none) under the target name; an uncommitted temporary
-// file is removed when the object dies.
+// file is removed when the object dies.  A file that cannot be created or
+// written is named on standard error with the system's reason ("cannot
+// write <path>: No space left on device"), before the caller reports its
+// own failure.
 #include <fstream>
 #include <string>
 

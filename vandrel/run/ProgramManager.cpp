@@ -11,6 +11,7 @@
 #include "vandrel/data/SimHandler.h"
 #include "vandrel/engine/SuperZelk.h"
 #include "vandrel/run/AnalysisFile.h"
+#include "vandrel/run/PrefixLock.h"
 #include "vandrel/run/StageTimer.h"
 #include "vandrel/solution/Solution.h"
 
@@ -52,6 +53,7 @@ void CProgramManager::Reset() {
 
 void CProgramManager::Run(const char* parametersFile) {
   CAnalysisFile::SetAnalysis(true);
+  const vandrel::CRunPrefixLocks locks;  // taken by InitParms, released at the end
   std::cout << "Initializing program parameters ..." << parametersFile << std::endl;
   InitParms(parametersFile);
   const std::string resultName = std::string(m_outputPrefix.get()) + ".res";
@@ -112,6 +114,7 @@ void CProgramManager::InitParms(const char* parametersFile) {
 
   if (CAnalysisFile::IsAnalysis()) {
     CAnalysisFile::CloseFile();
+    vandrel::LockRunPrefixes(m_inputPrefix.get(), m_outputPrefix.get());
     CAnalysisFile::SetFile(m_outputPrefix.get());
   }
 }

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <limits>
 
+#include "vandrel/data/CacheSource.h"
 #include "vandrel/data/SimHandler.h"
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/data/SimFileParsing.h"
@@ -198,6 +199,7 @@ CSDDataFileAnalyzer::CSDDataFileAnalyzer(const std::string& prefix) : CDataFileA
   }
 
   // The model: from `<prefix>.distrib` when present, else fitted.
+  vandrel::CheckCacheSource(prefix, {".distrib"}, path);
   if (vandrel::FileExists(prefix + ".distrib")) {
     try {
       m_simDistrib.reset(new CSimDistrib(prefix));

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <new>
 
+#include "vandrel/data/CacheSource.h"
 #include "vandrel/data/FPData.h"
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/data/SimFileParsing.h"
@@ -19,6 +20,8 @@ CFPDataFileAnalyzer::CFPDataFileAnalyzer(const std::string& prefix) : CDataFileA
     std::cerr << "no .orig file available at given prefix - exiting program" << std::endl;
     throw "CFPDataFileAnalyzer constructor - no input file at given prefix";
   }
+  const std::string p = prefix + CNormFP::GetSimilarityHandler()->GetFileSuffix();
+  vandrel::CheckCacheSource(p, {".sim", ".distrib", ".fpn"}, prefix + ".orig");
   try {
     vandrel::ScopedStage stage("  (of which reading input)");
     m_fpData.reset(new CFPData(prefix));
@@ -28,7 +31,6 @@ CFPDataFileAnalyzer::CFPDataFileAnalyzer(const std::string& prefix) : CDataFileA
   const CNormFPMtx& fps = m_fpData->GetNormFPMtx();
   m_elementsNum = static_cast<unsigned int>(fps.Size());
 
-  const std::string p = prefix + CNormFP::GetSimilarityHandler()->GetFileSuffix();
   // A cached `<p>.sim` that lists other elements was written, together with
   // `<p>.distrib`, for other data: that model is not read but fitted anew
   // (and both caches are replaced when the run saves its table).

@@ -213,9 +213,11 @@ TEST_P(VandrelBadInput, EndsWithItsMessageAndNoResult) {
   EXPECT_EQ(verbose.status, 1);
   EXPECT_EQ(verbose.err, row.extraLine + kFailure + row.thrown + "\n");
 
-  // Nothing but the analysis log may have been created.
+  // Nothing but the analysis log (and the prefixes' lock files) may have
+  // been created.
   for (const std::string& name : badinput::NewFiles(dir.Path(), inputs))
-    EXPECT_EQ(name, "out.anl") << "left behind by a failed run";
+    EXPECT_TRUE(name == "out.anl" || name == "out.lock" || name == "in.lock")
+        << name << " left behind by a failed run";
 }
 
 std::string Crlf(const std::string& text) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -85,6 +86,41 @@ TEST_F(AnalysisFileTest, UnopenableFileFails) {
     FAIL() << "no failure";
   } catch (const char* m) {
     EXPECT_STREQ(m, "CAnalysisFile::SetFile - problems opening file");
+  }
+  EXPECT_EQ(CAnalysisFile::GetStream(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A log whose writes fail (here /dev/full, which refuses every write with
+// "No space left on device") ends the run at the first lost piece, from the
+// stream and from captured records alike; the close reports it too.
+TEST_F(AnalysisFileTest, LostWriteEndsTheRun) {
+  const std::string prefix = dir_ + "/full";
+  ASSERT_EQ(::symlink("/dev/full", (prefix + ".anl").c_str()), 0);
+  CAnalysisFile::SetAnalysis(true);
+  CAnalysisFile::SetFile(prefix);
+  for (int way = 0; way < 2; ++way) {
+    try {
+      if (way == 0)
+        CAnalysisFile::Write("\nFound ", 3u, " super components");
+      else
+        CAnalysisFile::WriteCaptured("\n--->SuperZelk Merging");
+      FAIL() << "a lost write went unnoticed (" << way << ")";
+    } catch (const char* m) {
+      EXPECT_STREQ(m, "CAnalysisFile::Write - problems writing file");
+    }
+    CAnalysisFile::GetStream()->clear();
+  }
+  // The bytes that did not reach the file are still waiting: the close
+  // tries them again, fails, and says so after giving the stream up.
+  try {
+    CAnalysisFile::CloseFile();
+    FAIL() << "a close that lost bytes went unnoticed";
+  } catch (const char* m) {
+    EXPECT_STREQ(m, "CAnalysisFile::CloseFile - problems writing file");
   }
   EXPECT_EQ(CAnalysisFile::GetStream(), nullptr);
 }
