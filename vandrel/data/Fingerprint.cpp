@@ -347,13 +347,14 @@ void CNormFPMtx::ForEachSimilarityRow(unsigned int threads, std::size_t blockPai
   if (blockPairs == 0) blockPairs = 1;
 
   // Block boundaries: consecutive rows (row i holds n - 1 - i pairs) until a
-  // block reaches `blockPairs` pairs.
+  // block reaches `blockPairs` pairs, at multiples of 8 rows (whole tiles of
+  // the dot-product kernel).
   std::vector<std::size_t> starts(1, 0);
   std::size_t maxBlockPairs = 0;
   std::size_t pairs = 0;
   for (std::size_t i = 0; i + 1 < n; ++i) {
     pairs += n - 1 - i;
-    if (pairs >= blockPairs || i + 2 == n) {
+    if ((pairs >= blockPairs && (i + 1) % 8 == 0) || i + 2 == n) {
       starts.push_back(i + 1);
       maxBlockPairs = std::max(maxBlockPairs, pairs);
       pairs = 0;
