@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "tfenrich/Location.h"
 #include "tfenrich/Random.h"
 #include "tfenrich/Scores.h"
+#include "vandrel/data/AllPairsKernel.h"
 #include "vandrel/data/NumberText.h"
 #include "vandrel/data/SimHandler.h"
 #include "vandrel/stats/SortDoubles.h"
@@ -79,24 +81,76 @@ void BM_DotProductManyPortable(benchmark::State& state) {
 }
 BENCHMARK(BM_DotProductManyPortable);
 
-// The all-pairs pass for plain dot products: partners read from the copy in
-// doubles, four rows side by side, in chunks of about 400 rows (what stays
-// in the core's cache while a block of rows uses them).
-void BM_DotProductTransposed(benchmark::State& state) {
-  constexpr std::size_t kChunk = 400;
-  const std::vector<float> a = Values(kLength, 1), m = Values(kLength * kChunk, 2);
-  std::vector<const float*> rows(kChunk);
-  for (std::size_t k = 0; k < kChunk; ++k) rows[k] = &m[k * kLength];
-  vandrel::CTransposedRows t;
-  t.Build(rows.data(), kChunk, kLength);
-  std::vector<double> out(kChunk);
-  for (auto _ : state) {
-    vandrel::DotProductTransposed(a.data(), rows.data(), t, 0, kChunk, out.data());
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetItemsProcessed(state.iterations() * kChunk * kLength);
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
-BENCHMARK(BM_DotProductTransposed);
+
+// The processor's clock, from a chain of dependent integer additions (one
+// cycle each): the machine gives no cycle counter to perf in this virtual
+// machine, and its nominal frequency is not the one it runs at.  The
+// fastest of five runs of 2 x 10^8 additions, in the thread's CPU time (on
+// a shared machine the wall time also counts the other programs).
+double ClockHz() {
+  static const double hz = [] {
+    double best = 0.0;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    for (int rep = 0; rep < 5; ++rep) {
+      constexpr long kLoops = 2000000;
+      std::uint64_t x = 0;
+      const double t0 = ThreadSeconds();
+      for (long i = 0; i < kLoops; ++i) asm volatile(".rept 100\n\tadd $1, %0\n\t.endr" : "+r"(x));
+      best = std::max(best, kLoops * 100.0 / (ThreadSeconds() - t0));
+    }
+#endif
+    return best;
+  }();
+  return hz;
+}
+
+// Unfused double multiply-adds a core can issue per cycle: two 4-lane
+// multiplies and two 4-lane additions (this processor has two multiply and
+// two add pipes of 256 bits).
+constexpr double kPeakPerCycle = 8.0;
+
+// The all-pairs pass as the program runs it: the upper triangle of 4,096
+// rows of 57 values (the bladder set's length), in blocks of 16 rows, from
+// the rows in panels.  With two threads each computes the whole triangle
+// into its own buffer.  Counters: multiply-adds per second of CPU time per
+// core, and their share of the core's unfused peak (kPeakPerCycle x
+// ClockHz()); CPU time, since on a shared machine the wall time also counts
+// the other programs.
+void BM_AllPairs(benchmark::State& state) {
+  constexpr std::size_t kAll = 4096;
+  constexpr unsigned int kLen = 57;
+  static const std::vector<float> m = Values(kLen * kAll, 2);
+  static const vandrel::CPairPanels panels = [] {
+    std::vector<const float*> rows(kAll);
+    for (std::size_t k = 0; k < kAll; ++k) rows[k] = &m[k * kLen];
+    vandrel::CPairPanels p;
+    p.Build(rows.data(), kAll, kLen);
+    return p;
+  }();
+  const auto path = state.range(0) ? vandrel::PairKernelPath::kBest : vandrel::PairKernelPath::kPortable;
+  constexpr std::size_t kBlock = 16;
+  std::vector<double> out(kBlock * kAll);
+  for (auto _ : state) {
+    for (std::size_t first = 0; first < kAll; first += kBlock) {
+      vandrel::AllPairsRows(panels, first, std::min(kAll, first + kBlock), out.data(), path);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  const double madds = static_cast<double>(state.iterations()) * (kAll * (kAll - 1) / 2) * kLen;
+  state.SetItemsProcessed(static_cast<std::int64_t>(madds));
+  using benchmark::Counter;
+  // Rates are per second of CPU time summed over the threads: per core.
+  state.counters["madd/s/core"] = Counter(madds, Counter::kIsRate);
+  state.counters["of_peak"] = Counter(madds / (kPeakPerCycle * ClockHz()), Counter::kIsRate);
+  state.counters["clock_GHz"] = Counter(ClockHz() / 1e9, Counter::kAvgThreads);
+}
+BENCHMARK(BM_AllPairs)->ArgName("avx2")->Arg(1)->Arg(0)->Threads(1)->Threads(2)
+    ->Unit(benchmark::kMillisecond);
 
 std::vector<double> Weights() {
   std::vector<double> w(100000);

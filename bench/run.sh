@@ -4,8 +4,9 @@
 #   bench/run.sh [--runs N] [--sets "fp5k fp20k sd5k tflarge"] [--scratch DIR]
 #                [--stages "label=REV ..."] [--stage-runs K] [--no-mcl]
 #
-# Further sets: "all" (the ALL leukemia microarray set, exported with R) and
-# "dense" (3,000 genes sharing one profile); see bench/README.md.
+# Further sets: "all" and "bladder" (the ALL leukemia and the bladder cancer
+# microarray sets, exported with R) and "dense" (3,000 genes sharing one
+# profile); see bench/README.md.
 #
 # Generates the data sets (once) into the scratch folder (default
 # /tmp/vandrel-bench, never committed), builds both programs (RelWithDebInfo)
@@ -65,16 +66,17 @@ for s in $stages; do
 done
 stage_list+=("now $bin $runs")
 
-# The ALL leukemia set comes from R's Bioconductor data package (Debian
-# packages r-base-core and r-bioc-all), installed when missing and possible.
-need_all_data() {
-  local check='suppressPackageStartupMessages({library(Biobase); library(ALL)})'
+# The microarray sets come from R's Bioconductor data packages (Debian
+# packages r-base-core and r-bioc-all or r-bioc-bladderbatch), installed when
+# missing and possible.  need_r_data <R package> <Debian package>
+need_r_data() {
+  local check="suppressPackageStartupMessages({library(Biobase); library($1)})"
   Rscript -e "$check" >/dev/null 2>&1 && return
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq r-base-core r-bioc-all >/dev/null 2>&1 || true
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq r-base-core "$2" >/dev/null 2>&1 || true
   fi
   Rscript -e "$check" >/dev/null 2>&1 && return
-  echo "set all needs the Debian packages r-base-core and r-bioc-all (as root: apt-get install r-base-core r-bioc-all)" >&2
+  echo "this set needs the Debian packages r-base-core and $2 (as root: apt-get install r-base-core $2)" >&2
   exit 2
 }
 
@@ -95,8 +97,11 @@ gen() {  # <set>: writes the inputs of a set into $scratch/data/<set>/ once
     # value lines).
     sd50k) python3 examples/generate.py sd "$d/genes" --genes 50000 --groups 2000 --partners 80
           cp examples/sd/params.txt "$d/" ;;
-    all) need_all_data
+    all) need_r_data ALL r-bioc-all
          Rscript bench/export_all.R "$d/genes.orig"
+         cp examples/fp/params.txt "$d/" ;;
+    bladder) need_r_data bladderbatch r-bioc-bladderbatch
+         Rscript bench/export_all.R "$d/genes.orig" bladderbatch bladderdata bladderEset
          cp examples/fp/params.txt "$d/" ;;
     dense) python3 examples/generate.py fp "$d/genes" --genes 3000 --conditions 60 --one-profile 0.3
          cp examples/fp/params.txt "$d/" ;;

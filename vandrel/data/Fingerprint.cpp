@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "vandrel/data/AllPairsKernel.h"
 #include "vandrel/data/NumberText.h"
 #include "vandrel/data/SimHandler.h"
 #include "vandrel/run/AtomicFile.h"
@@ -346,13 +347,14 @@ void CNormFPMtx::ForEachSimilarityRow(unsigned int threads, std::size_t blockPai
   if (blockPairs == 0) blockPairs = 1;
 
   // Block boundaries: consecutive rows (row i holds n - 1 - i pairs) until a
-  // block reaches `blockPairs` pairs.
+  // block reaches `blockPairs` pairs, at multiples of 8 rows (whole tiles of
+  // the dot-product kernel).
   std::vector<std::size_t> starts(1, 0);
   std::size_t maxBlockPairs = 0;
   std::size_t pairs = 0;
   for (std::size_t i = 0; i + 1 < n; ++i) {
     pairs += n - 1 - i;
-    if (pairs >= blockPairs || i + 2 == n) {
+    if ((pairs >= blockPairs && (i + 1) % 8 == 0) || i + 2 == n) {
       starts.push_back(i + 1);
       maxBlockPairs = std::max(maxBlockPairs, pairs);
       pairs = 0;
@@ -363,31 +365,28 @@ void CNormFPMtx::ForEachSimilarityRow(unsigned int threads, std::size_t blockPai
   // value is one evaluation of the handler's evaluator, whatever the chunk,
   // so it has the bits of SimilarityRow.
   const CSimEvaluator* evaluator = CNormFP::GetSimilarityHandler()->GetEvaluator();
-  // A plain dot product reads the partners from a copy in doubles, four rows
-  // side by side (the same products and sums, fewer instructions per pair).
-  const bool transposed = evaluator->IsDotProduct();
-  vandrel::CTransposedRows partners;
-  if (transposed) partners.Build(m_rows.data(), n, CFingerprint::GetLength());
-  const std::size_t bytesPerFp =
-      std::size_t(CFingerprint::GetLength()) * (transposed ? sizeof(double) : sizeof(float)) + 16;
-  // Chunks start at multiples of four, the groups of the copy.
-  const std::size_t chunk = std::max<std::size_t>(64, kPartnerChunkBytes / bytesPerFp) / 4 * 4;
+  // A plain dot product goes through the register-blocked kernel, on a copy
+  // of the rows in doubles (the same products and sums).
+  const bool blocked = evaluator->IsDotProduct();
+  vandrel::CPairPanels panels;
+  if (blocked) panels.Build(m_rows.data(), n, CFingerprint::GetLength());
+  const std::size_t bytesPerFp = std::size_t(CFingerprint::GetLength()) * sizeof(float) + 16;
+  const std::size_t chunk = std::max<std::size_t>(64, kPartnerChunkBytes / bytesPerFp);
   vandrel::RunOrderedBlocks(
       starts.size() - 1, maxBlockPairs, threads,
       [&](std::size_t block, double* out) {
         const std::size_t first = starts[block], end = starts[block + 1];
-        for (std::size_t c0 = (first + 1) / 4 * 4; c0 < n; c0 += chunk) {
+        if (blocked) {
+          vandrel::AllPairsRows(panels, first, end, out);
+          return;
+        }
+        for (std::size_t c0 = first + 1; c0 < n; c0 += chunk) {
           const std::size_t c1 = std::min(n, c0 + chunk);
           double* row = out;  // row i of the block
           for (std::size_t i = first; i < end; ++i) {
             const std::size_t j0 = std::max(c0, i + 1);
-            if (j0 < c1) {
-              double* dest = row + (j0 - i - 1);
-              if (transposed)
-                vandrel::DotProductTransposed(m_rows[i], m_rows.data(), partners, j0, c1, dest);
-              else
-                evaluator->EvaluateMany(m_rows[i], m_rows.data() + j0, c1 - j0, dest);
-            }
+            if (j0 < c1)
+              evaluator->EvaluateMany(m_rows[i], m_rows.data() + j0, c1 - j0, row + (j0 - i - 1));
             row += n - 1 - i;
           }
         }

@@ -40,22 +40,6 @@ void DotProductMany(const float* a, const float* const* rows, std::size_t count,
 void DotProductManyPortable(const float* a, const float* const* rows, std::size_t count,
                             unsigned int n, double* out);
 
-// Rows of float values copied as doubles in groups of four, value by value:
-// group q holds rows 4q..4q+3, and its block is n x 4 doubles with the j-th
-// values of the four rows side by side (rows past the end are zeros).  The
-// all-pairs pass reads partners this way: one vector load gives four rows.
-struct CTransposedRows {
-  std::vector<double> m_values;
-  unsigned int m_length = 0;  // n, values per row
-  std::size_t m_rows = 0;
-  void Build(const float* const* rows, std::size_t count, unsigned int n);
-};
-
-// out[j - j0] = DotProduct(a, rows[j], n) for j0 <= j < j1, bit for bit,
-// with the whole groups of four read from t (built from the same rows).
-void DotProductTransposed(const float* a, const float* const* rows, const CTransposedRows& t,
-                          std::size_t j0, std::size_t j1, double* out);
-
 }  // namespace vandrel
 
 // Rewrites a vector in place and returns its normalization factor.

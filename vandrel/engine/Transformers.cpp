@@ -1,5 +1,5 @@
-// Graph transformers: components by BFS labelling (O(V + E), plus O(k^2)
-// for ordering k components), screening of weakly connected vertices
+// Graph transformers: components by BFS labelling (O(V + E), plus
+// O(k log k) for ordering k components), screening of weakly connected vertices
 // (O(V + deleted edges) per pass), the two sides of a minimum cut and
 // recursive splitting into small parts.  The largest component, the
 // screened graph and the second side of a cut take over the input's
@@ -23,14 +23,43 @@ constexpr unsigned int kDefaultMinScreenSize = 250;
 // CGraph2Components
 
 std::vector<std::size_t> SmallestFirstOrder(const std::vector<std::vector<int>>& lists) {
+  // The order of the selection sort: step i takes the first position p >= i
+  // holding the smallest list and swaps it with position i.  A tree of
+  // minima over the positions not yet placed, by (size, position), finds
+  // that p in O(log k) instead of a scan, so k components cost O(k log k).
   const std::size_t count = lists.size();
   std::vector<std::size_t> order(count);
   for (std::size_t i = 0; i < count; ++i) order[i] = i;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::size_t j = i;
-    for (std::size_t p = i + 1; p < count; ++p)
-      if (lists[order[p]].size() < lists[order[j]].size()) j = p;
-    if (j != i) std::swap(order[i], order[j]);
+  if (count < 2) return order;
+  std::size_t leaves = 1;
+  while (leaves < count) leaves *= 2;
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> size(count);
+  for (std::size_t i = 0; i < count; ++i) size[i] = lists[i].size();
+  // tree[leaves + p] = p while position p is unplaced; inner nodes hold the
+  // position of their subtree's smallest list (the first one on ties).
+  std::vector<std::size_t> tree(2 * leaves, kNone);
+  const auto better = [&](std::size_t a, std::size_t b) {
+    if (a == kNone) return b;
+    if (b == kNone) return a;
+    const std::size_t sa = size[order[a]], sb = size[order[b]];
+    return (sb < sa || (sb == sa && b < a)) ? b : a;
+  };
+  const auto update = [&](std::size_t p, std::size_t value) {
+    std::size_t node = leaves + p;
+    tree[node] = value;
+    for (node /= 2; node >= 1; node /= 2) tree[node] = better(tree[2 * node], tree[2 * node + 1]);
+  };
+  for (std::size_t p = 0; p < count; ++p) tree[leaves + p] = p;
+  for (std::size_t node = leaves - 1; node >= 1; --node)
+    tree[node] = better(tree[2 * node], tree[2 * node + 1]);
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    const std::size_t j = tree[1];
+    update(i, kNone);  // placed
+    if (j != i) {
+      std::swap(order[i], order[j]);
+      update(j, j);  // now holds the list that was at i
+    }
   }
   return order;
 }

@@ -332,8 +332,10 @@ bool CComponent::IsKernel(double minPairWeight) {
   const double threshold = byLevel > expected ? byLevel : expected;
   if (m_minCut->GetCompleteCutWeight() == 0) m_minCut->CalcCompleteWeight();
   const double w = m_minCut->GetCompleteCutWeight();
+  if (!(w > threshold)) return false;
+  // Only a heavy enough cut asks how far apart the component's vertices lie.
   if (m_farDepth < 0) FindFarPair();
-  if (w > threshold && m_farDepth <= 2) {
+  if (m_farDepth <= 2) {
     m_minCut->MakeSmallSide();
     return true;
   }

@@ -12,6 +12,7 @@
 #include "vandrel/data/SimHandler.h"
 #include "vandrel/run/StageTimer.h"
 #include "vandrel/stats/DataFileAnalyzer.h"
+#include "vandrel/stats/RandScan.h"
 #include "vandrel/stats/Random.h"
 #include "vandrel/stats/SimDistrib.h"
 
@@ -51,7 +52,7 @@ CFPDataFileAnalyzer::CFPDataFileAnalyzer(const std::string& prefix) : CDataFileA
   const double q = pairs > 0 ? 30000.0 / static_cast<double>(pairs) : 0.0;
   // A pair joins when its draw r gives r * (1/32767) < q; the products grow
   // with r, so that is exactly r below the first draw that fails.  The
-  // draws themselves (one per pair, in order) are taken inline.
+  // draws themselves (one per pair, in order) are scanned for those below.
   int limit = 0;
   while (limit <= vandrel::kRandMax && limit * (1.0 / 32767.0) < q) ++limit;
   // A run that finds the saved `.distrib` draws no sample and keeps the
@@ -60,15 +61,15 @@ CFPDataFileAnalyzer::CFPDataFileAnalyzer(const std::string& prefix) : CDataFileA
   // sample is not used.
   const std::uint32_t randBeforeSample = vandrel::RandState();
   std::vector<double> sample;
-  {
-    // The cursor hands the generator back when it goes out of scope.
-    vandrel::CRandCursor draws;
-    for (std::uint64_t i = 0; i < n; ++i) {
-      const CNormFP& fi = fps[static_cast<unsigned int>(i)];
-      for (std::uint64_t j = i + 1; j < n; ++j)
-        if (draws.Next() < limit) sample.push_back(fi.Similarity(fps[static_cast<unsigned int>(j)]));
-    }
+  std::uint32_t state = randBeforeSample;
+  std::vector<std::uint64_t> taken;
+  for (std::uint64_t i = 0; i + 1 < n; ++i) {
+    taken.clear();
+    state = vandrel::FindDrawsBelow(state, n - 1 - i, limit, &taken);
+    const CNormFP& fi = fps[static_cast<unsigned int>(i)];
+    for (std::uint64_t k : taken) sample.push_back(fi.Similarity(fps[static_cast<unsigned int>(i + 1 + k)]));
   }
+  vandrel::Srand(state);
   try {
     SetModelAsSaved(sample, randBeforeSample);
   } catch (const std::bad_alloc&) {

@@ -101,6 +101,33 @@ TEST(Graph2Components, ComponentsComeSmallestFirstInSelectionSortOrder) {
   }
 }
 
+TEST(Graph2Components, SmallestFirstOrderIsTheSelectionSortsPermutation) {
+  // The order must be the one of the quadratic selection sort, ties and
+  // the instability included: random size lists with many equal sizes.
+  const auto selectionSort = [](const std::vector<std::vector<int>>& lists) {
+    std::vector<std::size_t> order(lists.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      std::size_t j = i;
+      for (std::size_t p = i + 1; p < order.size(); ++p)
+        if (lists[order[p]].size() < lists[order[j]].size()) j = p;
+      std::swap(order[i], order[j]);
+    }
+    return order;
+  };
+  unsigned int seed = 99;
+  for (std::size_t count : {0, 1, 2, 3, 7, 8, 9, 64, 100, 1000}) {
+    for (int spread : {1, 3, 50}) {
+      std::vector<std::vector<int>> lists(count);
+      for (auto& l : lists) {
+        seed = seed * 1103515245u + 12345u;
+        l.resize(1 + (seed >> 16) % spread);
+      }
+      EXPECT_EQ(SmallestFirstOrder(lists), selectionSort(lists)) << count << " lists, spread " << spread;
+    }
+  }
+}
+
 TEST(Graph2Components, TheFloorDecidesWhichEdgesConnect) {
   // A path 0 -(5)- 1 -(-50)- 2 -(0.5)- 3, plus an isolated vertex 4.
   const std::vector<Edge> edges = {{0, 1, 5.0}, {1, 2, -50.0}, {2, 3, 0.5}};

@@ -403,7 +403,8 @@ TEST(ComponentTest, IsKernelComparesCompleteCutWeightWithThreshold) {
     ASSERT_TRUE(b.c->HasMinCut());
     EXPECT_EQ(b.c->GetMinCut()->CrossPairs(), 4);
     EXPECT_DOUBLE_EQ(b.c->GetMinCut()->GetCompleteCutWeight(), 12.0);
-    EXPECT_EQ(b.c->GetFarDepth(), 1);
+    // The far pair is looked for only once the cut weight passes.
+    EXPECT_EQ(b.c->GetFarDepth(), tc.kernel ? 1 : -1);
     if (got) {
       EXPECT_EQ(b.c->GetMinCut()->GetSmallPartIndices(), (std::list<int>{1}));
     }
