@@ -2,9 +2,9 @@
 import argparse
 import sys
 
-from .atomic import write_atomic
 from .errors import InputError
-from .report import build_report, load_run
+from .report import load_run
+from . import reportio
 
 PROG = "vandrel-report"
 
@@ -14,18 +14,23 @@ def main(argv=None):
     p.add_argument("params", metavar="PARAMETERS_FILE", help="the parameters file the run was started with")
     p.add_argument("-o", "--output", metavar="OUT.html",
                    help="report file (default: <output prefix>.report.html)")
+    reportio.add_options(p)
     p.add_argument("--version", action="version", version=f"{PROG} 1.0.0")
     args = p.parse_args(argv)
     try:
         run = load_run(args.params)
+        reportio.check_options(p, args, run.data_type == "SD")
+        run.groups, sets = reportio.read_inputs(args, run.samples)
     except (InputError, OSError) as e:
         print(f"{PROG}: {e}", file=sys.stderr)
         return 1
+    reportio.describe(run.groups, PROG)
     out = args.output or run.output_prefix + ".report.html"
     try:
-        write_atomic(out, build_report(run))
+        written = reportio.write_report(run, sets, args.gene_sets, out, PROG)
     except OSError as e:
-        print(f"{PROG}: cannot write {out}: {e.strerror}", file=sys.stderr)
+        print(f"{PROG}: cannot write {e.filename or out}: {e.strerror}", file=sys.stderr)
         return 1
-    print(f"wrote {out}")
+    for path in written:
+        print(f"wrote {path}")
     return 0

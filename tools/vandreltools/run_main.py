@@ -7,7 +7,8 @@ from .atomic import write_atomic
 from .errors import InputError
 from .matrix import read_matrix
 from .pairs import read_pair_list, read_sim
-from .report import RunData, build_report
+from .report import RunData
+from . import reportio
 from .run import RunFailed, clusters_table, prepare_fp, prepare_sd, rename_solution, run_vandrel
 from .vandrelfiles import model_path, read_distrib
 
@@ -26,6 +27,7 @@ def parser():
     p.add_argument("--homogeneity", type=float, metavar="H", help="minimum mean similarity inside a cluster, 0 < H < 1")
     p.add_argument("--pairs", action="store_true", help="INPUT is a three-column pair list (similarity data)")
     p.add_argument("--no-report", action="store_true", help="do not write PREFIX.report.html")
+    reportio.add_options(p)
     p.add_argument("--version", action="version", version=f"{PROG} 1.0.0")
     return p
 
@@ -37,6 +39,7 @@ def main(argv=None):
         parser().error("--similarity and --homogeneity apply to expression profiles, not to similarity data")
     if args.homogeneity is not None and not 0 < args.homogeneity < 1:
         parser().error("--homogeneity must lie strictly between 0 and 1")
+    reportio.check_options(parser(), args, similarity_data)
     similarity = args.similarity or "correlation"
     prefix = os.path.abspath(args.output)
     try:
@@ -56,6 +59,7 @@ def main(argv=None):
         if os.path.exists(target) and os.path.samefile(args.input, target):
             # The converted input would replace the user's own file.
             raise InputError(args.input, 0, "the input is the file vandrel-run would write; choose another -o PREFIX")
+        groups, sets = reportio.read_inputs(args, None if similarity_data else data.samples)
     except InputError as e:
         print(f"{PROG}: {e}", file=sys.stderr)
         return 1
@@ -63,7 +67,8 @@ def main(argv=None):
         print(f"{PROG}: left out {len(left)} {what} with a missing value (listed in {prefix}.dropped.txt)",
               file=sys.stderr)
     os.makedirs(os.path.dirname(prefix), exist_ok=True)
-    for stale in (".res.sol", ".clusters.tsv", ".report.html"):
+    reportio.describe(groups, PROG)
+    for stale in (".res.sol", ".clusters.tsv", ".report.html", ".enrichment.tsv"):
         try:
             os.unlink(prefix + stale)
         except FileNotFoundError:
@@ -93,9 +98,8 @@ def main(argv=None):
                       homogeneity=args.homogeneity, samples=None if similarity_data else data.samples,
                       values=None if similarity_data else data.values,
                       pairs=data if similarity_data else None, model=read_distrib(path) if path else None,
-                      left_out=len(left), input_prefix=prefix, output_prefix=prefix)
-        write_atomic(prefix + ".report.html", build_report(run))
-        written.append(prefix + ".report.html")
+                      left_out=len(left), input_prefix=prefix, output_prefix=prefix, groups=groups)
+        written += reportio.write_report(run, sets, args.gene_sets, prefix + ".report.html", PROG)
     for path in written:
         print(f"wrote {path}")
     return 0

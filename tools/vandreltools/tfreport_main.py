@@ -5,7 +5,7 @@ import sys
 from .atomic import write_atomic
 from .errors import InputError
 from .tfreport import build_tf_report
-from .tfresult import read_result
+from .tfresult import read_log, read_result
 
 PROG = "tfenrich-report"
 
@@ -16,16 +16,20 @@ def main(argv=None):
     p.add_argument("-o", "--output", metavar="OUT.html", help="report file (default: RESULT.html)")
     p.add_argument("--pval", type=float, metavar="P",
                    help="list the pairs with a p-value below P (default: the pairs the run listed)")
+    p.add_argument("--log", metavar="FILE",
+                   help="the run's printed output (tfenrich's standard output or its -stdout file): the "
+                   "tests run, the correction and the empirical p-values come from it")
     p.add_argument("--version", action="version", version=f"{PROG} 1.0.0")
     args = p.parse_args(argv)
     try:
         pairs = read_result(args.result)
+        log = read_log(args.log) if args.log else None
     except InputError as e:
         print(f"{PROG}: {e}", file=sys.stderr)
         return 1
     out = args.output or args.result + ".html"
     try:
-        write_atomic(out, build_tf_report(pairs, args.result, args.pval))
+        write_atomic(out, build_tf_report(pairs, args.result, args.pval, log))
     except OSError as e:
         print(f"{PROG}: cannot write {out}: {e.strerror}", file=sys.stderr)
         return 1
