@@ -1,6 +1,7 @@
 """The warnings at the top of a report, each with what helps.
 
-- one cluster holds more than LARGEST_SHARE of the genes;
+- one cluster holds more than LARGEST_SHARE of the genes and more than twice as many as the next
+  largest, or more than half of the genes;
 - more than FAR_SHARE of the clustered genes are far from their cluster's mean profile (similarity
   below FAR_SIMILARITY);
 - the mates and non-mates components of the fitted model overlap: the area under both densities
@@ -36,8 +37,9 @@ def _homogeneity(run):
 def _largest(doc, run, sizes, remedy):
     if not len(sizes) or not len(run.ids):
         return
-    share = sizes.max() / len(run.ids)
-    if share > LARGEST_SHARE:
+    ordered = np.sort(sizes)[::-1]
+    share = ordered[0] / len(run.ids)
+    if share > 0.5 or (share > LARGEST_SHARE and (len(ordered) == 1 or ordered[0] > 2 * ordered[1])):
         c = int(np.argmax(sizes)) + 1
         doc.warn(f"Cluster {c} holds {int(sizes.max())} of the {len(run.ids)} genes ({share:.0%}); a cluster "
                  "that large is rarely one biological program.", remedy)

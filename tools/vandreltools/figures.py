@@ -55,12 +55,19 @@ def _short(name, width=14):
     return name if len(name) <= width else name[:width - 1] + "…"
 
 
-def _sample_ticks(ax, names, colours, limit, fontsize):
-    """Sample names on the x axis, thinned out to at most limit labels, coloured by group."""
+def sample_labels(names, limit):
+    """The positions and (abbreviated) names of the samples named on an axis: every step-th sample,
+    so that at most limit are named."""
     step = max(1, -(-len(names) // limit))
     ticks = np.arange(0, len(names), step)
+    return ticks, [_short(names[k]) for k in ticks], step
+
+
+def _sample_ticks(ax, names, colours, limit, fontsize):
+    """Sample names on the x axis, thinned out to at most limit labels, coloured by group."""
+    ticks, labels, step = sample_labels(names, limit)
     ax.set_xticks(ticks)
-    ax.set_xticklabels([_short(names[k]) for k in ticks], rotation=90, fontsize=fontsize)
+    ax.set_xticklabels(labels, rotation=90, fontsize=fontsize)
     if colours is not None:
         for label, k in zip(ax.get_xticklabels(), ticks):
             label.set_color(colours[k])
@@ -139,7 +146,7 @@ def heatmap_figure(rows, labels, samples, title, label, colours=None):
     names_axis.xaxis.tick_top()
     names_axis.xaxis.set_label_position("top")
     step = _sample_ticks(names_axis, samples, colours, MAX_HEATMAP_LABELS, 6)
-    names_axis.set_title(title + ("" if step == 1 else f"\n(every {step}th sample named)"), fontsize=9)
+    names_axis.set_title(title + ("" if step == 1 else f"\n(one sample name in {step} shown)"), fontsize=9)
     if names_axis is not ax:
         ax.tick_params(axis="x", which="both", bottom=False, labelbottom=False, top=False, labeltop=False)
     band = fig.add_subplot(grid[1, 0], sharey=ax)
@@ -153,8 +160,7 @@ def heatmap_figure(rows, labels, samples, title, label, colours=None):
             band.text(-0.9, (s + e - 1) / 2, str(labels[s]), ha="right", va="center", fontsize=7)
     band.set_xticks([])
     band.set_yticks([])
-    band.set_ylabel("clusters (genes ordered by cluster, then by similarity to the cluster mean)", fontsize=8,
-                    labelpad=18)
+    band.set_ylabel("cluster", fontsize=8, labelpad=14)
     fig.colorbar(image, cax=fig.add_subplot(grid[1, 2]), label=label)
     return png(fig)
 

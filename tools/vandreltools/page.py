@@ -28,7 +28,7 @@ h1 { font-size: 1.4em; } h2 { font-size: 1.15em; margin-top: 1.6em; border-botto
 h3 { font-size: 1em; margin: 1em 0 0.3em 0; }
 table { border-collapse: collapse; font-size: 0.9em; margin-bottom: 0.6em; }
 td, th { border: 1px solid #ccc; padding: 2px 8px; text-align: right; white-space: nowrap; }
-td.text { white-space: normal; min-width: 10em; }
+td.text { white-space: normal; } td.text:last-child { min-width: 16em; }
 th { background: #f0f0f0; } td.text, th.text { text-align: left; }
 .profiles { display: flex; flex-wrap: wrap; gap: 8px; }
 figure { margin: 4px; } figcaption { font-size: 0.8em; color: #444; }

@@ -135,10 +135,11 @@ def _heatmap(doc, run, unit, order_key):
         order = order[np.unique(np.linspace(0, total - 1, HEATMAP_ROWS).round().astype(int))]
     columns, names, colours = _sample_layout(run)
     rows = unit[order][:, columns] * np.sqrt(unit.shape[1])
-    title = "Standardized profiles of the clustered genes, ordered by cluster"
+    title = "Standardized profiles of the clustered genes by cluster, most typical first"
     if sampled:
         title += f"\n(sampled: {len(order)} of {total} genes, evenly spread over the clusters)"
     doc.data["heatmap"] = {"rows": int(len(order)), "of": int(total), "sampled": bool(sampled)}
+    doc.data["heatmap_sample_labels"] = figures.sample_labels(names, figures.MAX_HEATMAP_LABELS)[1]
     label = "z-score" if run.similarity == "correlation" else "value / root mean square"
     parts = []
     if run.groups is not None:

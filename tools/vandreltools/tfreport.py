@@ -68,10 +68,13 @@ def build_tf_report(pairs, source, threshold=None, log=None):
     if fix != "bonferroni" and enriched:
         cut = threshold if threshold is not None else (log.threshold if log else None)
         chance = f" about {len(pairs) * cut:.1f} pairs fall below {cut:g} by chance alone;" if cut else ""
-        doc.warn(f"The p-values of the listed pairs are not corrected for the {len(pairs)} tests:{chance} "
+        lead = (f"The p-values of the listed pairs are not corrected for the {len(pairs)} tests:" if fix == "none" else
+                f"The result file does not record whether its p-values are corrected for the {len(pairs)} tests "
+                "(--log with the run's printed output tells); if they are not,")
+        doc.warn(f"{lead}{chance} "
                  f"the q column gives Benjamini-Hochberg q-values over all {len(pairs)} HG p-values in the file, "
                  f"and {sum(1 for v in qvalues if v < 0.05)} pairs have q below 0.05.",
-                 "read the q column, or run tfenrich with -fix bonf")
+                 "read the q column, or run tfenrich with -fix bonf" + ("" if log else "; give --log"))
     if not pairs:
         doc.section("pairs", "Enriched pairs", [page.note("The file holds no hyper-geometric results (was the "
                                                           "HG test off?).")])
