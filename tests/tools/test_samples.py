@@ -115,6 +115,12 @@ def test_vandrel_run_groups_from_the_geo_file_it_clusters(tmp_path, tool):
     assert all(means["T"][c] == pytest.approx(-means["B"][c], abs=0.2) for c in big)
     # samples drawn by group: the names on the heatmap are the B samples first, then the T samples
     assert data["heatmap_sample_labels"] == samples[0::2] + samples[1::2]
+    # the report alone on the run's files knows the sample names too
+    r = tool("vandrel-report", tmp_path / "out" / "r.params.txt", "-o", tmp_path / "again.html", "--samples", path)
+    assert r.status == 0, r.err
+    again = embedded((tmp_path / "again.html").read_text(), "vandrel-report-data")
+    assert again["group_means"] == data["group_means"]
+    assert again["heatmap_sample_labels"] == data["heatmap_sample_labels"]
     r = tool("vandrel-run", path, "-o", tmp_path / "out2" / "r", "--samples", path, "--sample-column", "tissue")
     assert r.status == 1 and "no characteristic 'tissue'" in r.err and "Traceback" not in r.err
     assert not (tmp_path / "out2").exists()

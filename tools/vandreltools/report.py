@@ -13,7 +13,8 @@ from .matrix import read_orig
 from .merit import FPMerit, SDMerit, normalize
 from .mixture import model_curves, sample_fp_similarities, sample_values
 from .pairs import read_sim
-from .vandrelfiles import (model_path, read_distrib, read_params, read_solution, resolve_prefix)
+from .vandrelfiles import (model_path, read_distrib, read_params, read_sample_names, read_solution,
+                           resolve_prefix)
 from .errors import InputError
 from . import samples as samples_module
 
@@ -63,7 +64,8 @@ def load_run(params_path):
         if len(matrix.ids) != len(names):
             raise InputError(out + ".res.sol", 0, f"lists {len(names)} genes, the input {len(matrix.ids)}")
         return RunData("FP", names, clusters, similarity=params.similarity, homogeneity=params.homogeneity,
-                       samples=matrix.samples, values=matrix.values, **common)
+                       samples=read_sample_names(inp, len(matrix.samples)) or matrix.samples,
+                       values=matrix.values, **common)
     pairs = read_sim(inp + ".sim")
     if len(pairs.names) != len(names):
         raise InputError(out + ".res.sol", 0, f"lists {len(names)} genes, the input {len(pairs.names)}")

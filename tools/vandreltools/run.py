@@ -13,7 +13,7 @@ import numpy as np
 
 from .atomic import read_bytes, write_atomic
 from .merit import FPMerit, normalize
-from .vandrelfiles import SUFFIX, orig_text, params_text, read_solution, safe_names, sim_text
+from .vandrelfiles import SAMPLE_NAMES, SUFFIX, orig_text, params_text, read_solution, safe_names, sim_text
 
 FP_CACHES = [s + ext for s in SUFFIX.values() for ext in (".sim", ".distrib", ".fpn")]
 
@@ -55,6 +55,8 @@ def place_input(prefix, extension, text, caches):
 def prepare_fp(prefix, matrix, similarity, homogeneity):
     names = safe_names(matrix.ids)
     place_input(prefix, ".orig", orig_text(names, matrix.values), FP_CACHES)
+    # .orig has no sample names: the report reads them from here
+    write_atomic(prefix + SAMPLE_NAMES, "".join(s + "\n" for s in matrix.samples))
     return names, params_text("FP", prefix, prefix, similarity, homogeneity)
 
 
