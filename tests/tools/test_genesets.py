@@ -10,6 +10,9 @@ import pytest
 
 from conftest import ROOT
 from vandreltools.errors import InputError
+from scipy.stats import hypergeom
+
+from vandreltools import genesets
 from vandreltools.genesets import Enrichment, benjamini_hochberg, read_gmt, read_gmts
 
 
@@ -62,6 +65,19 @@ def upper_tail(x, universe, set_size, drawn):
     total = math.comb(universe, drawn)
     return sum(math.comb(set_size, i) * math.comb(universe - set_size, drawn - i)
                for i in range(x, min(set_size, drawn) + 1)) / total
+
+
+def test_upper_tail_is_scipys_sf(monkeypatch):
+    rng = np.random.default_rng(2)
+    universe = 3000
+    set_size = rng.integers(1, 600, 400)
+    drawn = rng.integers(1, 1500, 400)
+    x = np.minimum(rng.integers(0, 60, 400), np.minimum(set_size, drawn) + 1)  # one past the top too
+    x[:5] = np.minimum(set_size[:5], drawn[:5])  # the last term alone: deep in the tail
+    monkeypatch.setattr(genesets, "TAIL_CHUNK", 5000)  # several chunks
+    expected = [hypergeom.sf(a - 1, universe, k, n) for a, k, n in zip(x, set_size, drawn)]
+    assert genesets.upper_tail(x, universe, set_size, drawn) == pytest.approx(expected, rel=1e-9, abs=1e-300)
+    assert genesets.upper_tail([0, 3], 10, [4, 2], [5, 5]).tolist() == [1.0, 0.0]
 
 
 def test_benjamini_hochberg_with_ties():

@@ -100,6 +100,36 @@ def benjamini_hochberg(p):
     return q
 
 
+TAIL_CHUNK = 1 << 21
+
+
+def upper_tail(x, universe, set_size, drawn):
+    """P(overlap >= x) per test: the sum of SciPy's hyper-geometric probabilities of x, x + 1, ...,
+    min(set_size, drawn).  SciPy's own hypergeom.sf sums them the same way but one test at a time
+    (in a Python loop); here the terms of many tests go through one hypergeom.logpmf call (SciPy
+    1.10's pmf costs about a millisecond a term for universes of thousands, its logpmf a microsecond).
+    Overlap 0 gives 1 without a sum."""
+    x = np.asarray(x, dtype=np.int64)
+    set_size = np.asarray(set_size, dtype=np.int64)
+    drawn = np.asarray(drawn, dtype=np.int64)
+    p = np.ones(len(x))
+    todo = np.flatnonzero(x > 0)
+    terms = np.maximum(np.minimum(set_size[todo], drawn[todo]) - x[todo] + 1, 0)
+    p[todo[terms == 0]] = 0.0
+    todo, terms = todo[terms > 0], terms[terms > 0]
+    start = 0
+    while start < len(todo):
+        stop = start + max(1, int(np.searchsorted(np.cumsum(terms[start:]), TAIL_CHUNK)))
+        part, counts = todo[start:stop], terms[start:stop]
+        owner = np.repeat(np.arange(len(part)), counts)
+        first = np.concatenate([[0], np.cumsum(counts)[:-1]])
+        k = x[part][owner] + np.arange(int(counts.sum())) - first[owner]
+        mass = np.exp(hypergeom.logpmf(k, universe, set_size[part][owner], drawn[part][owner]))
+        p[part] = np.add.reduceat(mass, first)
+        start = stop
+    return np.clip(p, 0.0, 1.0)
+
+
 class Enrichment:
     """Over-representation of every gene set tested in every cluster.
 
@@ -143,8 +173,7 @@ class Enrichment:
         x = overlap.ravel()
         big_k = set_sizes[st]
         n = self.cluster_sizes[cl - 1] if k else np.zeros(0, dtype=np.int64)
-        p = hypergeom.sf(x - 1, self.universe, big_k, n) if len(x) else np.zeros(0)
-        p = np.clip(p, 0.0, 1.0)
+        p = upper_tail(x, self.universe, big_k, n)
         q = benjamini_hochberg(p)
         order = np.lexsort((st, p, cl))
         self.cluster, self.set, self.overlap = cl[order], st[order], x[order]
@@ -161,8 +190,9 @@ class Enrichment:
         return self.cluster_size[t] * self.set_size[t] / self.universe if self.universe else 0.0
 
     def overlap_genes(self, t):
-        col = self._incidence[:, self.set[t]]
-        genes = col.indices[self._clusters[col.indices] == self.cluster[t]]
+        m = self._incidence
+        genes = m.indices[m.indptr[self.set[t]]:m.indptr[self.set[t] + 1]]
+        genes = genes[self._clusters[genes] == self.cluster[t]]
         return [self._ids[g] for g in sorted(genes)]
 
     def cluster_tests(self, c):
