@@ -137,3 +137,18 @@ def test_warnings_name_what_helps(kwargs, expected):
     if expected:
         box = re.search(r'<div id="warnings">(.*?)</div>', html, re.S).group(1)
         assert "What helps:" in box and ("--homogeneity" in box or "log-transform" in box)
+
+
+def test_heatmap_height_grows_with_the_genes_up_to_a_limit():
+    import io
+    import matplotlib.image
+    from vandreltools import figures
+
+    def height(rows):
+        labels = np.repeat([1, 2], rows // 2)
+        png = figures.heatmap_figure(np.zeros((rows, 10)), labels, [f"S{k}" for k in range(10)], "t", "z")
+        return matplotlib.image.imread(io.BytesIO(png)).shape[0]
+
+    small, middle, limit, beyond = height(100), height(600), height(1600), height(3000)
+    assert small < middle < limit == beyond
+    assert limit > 1500 * 0.9  # about a pixel per gene at the 1500 genes shown at most
