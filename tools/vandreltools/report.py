@@ -368,6 +368,8 @@ def build_report(run, title=None, enrichment=None, gene_set_files=()):
         for text in run.groups.notes():
             doc.warn("Sample groups: " + text, "list every sample of the input in the --samples file")
     sources = [os.path.basename(f) for f in gene_set_files]
+    # A section made by another module goes in with one call here, e.g. some_section(doc, run), that
+    # calls doc.section(key, heading, parts, before="clusters") to sit right after the run's settings.
     if run.data_type == "FP":
         _fp_sections(doc, run, k, enrichment, sources)
     else:
