@@ -93,7 +93,7 @@ def test_enrichment_from_the_commands(tmp_path, tool):
         for g, row in zip(run.ids, run.values):
             f.write(g + "\t" + "\t".join(f"{v:.6f}" for v in row) + "\n")
     (tmp_path / "a.gmt").write_text("".join(f"{s.name}\t{s.description}\t" + "\t".join(s.genes) + "\n" for s in sets[:2]))
-    (tmp_path / "b.gmt").write_text(f"NOISE\t\t" + "\t".join(sets[2].genes) + "\n")
+    (tmp_path / "b.gmt").write_text("NOISE\t\t" + "\t".join(sets[2].genes) + "\n")
     r = tool("vandrel-run", matrix, "-o", tmp_path / "r", "--gene-sets", tmp_path / "a.gmt", "--gene-sets", tmp_path / "b.gmt")
     assert r.status == 0, r.err
     rows = [l.split("\t") for l in (tmp_path / "r.enrichment.tsv").read_text().splitlines()]
