@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 . scripts/require_tools.sh
 require_tools "command -v cmake:cmake" "command -v g++:g++" "command -v make:make" \
   "test -x /usr/bin/python3:python3" "/usr/bin/python3 -c 'import numpy':python3-numpy" \
-  "/usr/bin/python3 -c 'import matplotlib':python3-matplotlib"
+  "/usr/bin/python3 -c 'import matplotlib':python3-matplotlib" "/usr/bin/python3 -c 'import scipy':python3-scipy"
 
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_TESTS=OFF >/dev/null

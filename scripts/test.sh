@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 . scripts/require_tools.sh
 require_tools "command -v cmake:cmake" "command -v g++:g++" "command -v make:make" "test -f /usr/include/gtest/gtest.h:libgtest-dev" \
   "test -x /usr/bin/python3:python3" "/usr/bin/python3 -c 'import numpy':python3-numpy" \
-  "/usr/bin/python3 -c 'import matplotlib':python3-matplotlib" "/usr/bin/python3 -c 'import pytest':python3-pytest" \
+  "/usr/bin/python3 -c 'import matplotlib':python3-matplotlib" "/usr/bin/python3 -c 'import scipy':python3-scipy" \
+  "/usr/bin/python3 -c 'import pytest':python3-pytest" \
   "test -x /usr/bin/chromium:chromium"
 
 jobs=$(nproc 2>/dev/null || echo 2)

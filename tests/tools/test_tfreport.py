@@ -1,5 +1,7 @@
 """tfenrich-report on result files: the enriched pairs and the heatmap cells come from the file."""
 
+import re
+
 import pytest
 
 from reportdata import embedded
@@ -56,3 +58,68 @@ def test_bad_result_files(tmp_path, tool, text, needle):
     r = tool("tfenrich-report", tmp_path / "r.txt")
     assert r.status == 1 and needle in r.err, r.err
     assert not (tmp_path / "r.txt.html").exists()
+
+
+def run_log(tests="hg emp ", fix="none"):
+    return ("tfenrich (version 2.0)\n=========================================\n"
+            f"Enrichment tests ........................ {tests}\n"
+            "Max. number of hits in HG score ......... 3\n"
+            f"Scores multiple-tests fix method ........ {fix}\n"
+            "Printing results with p-value below ..... 0.0500000\n\n"
+            "=> TF #0: E2F_01(human)\n"
+            "   TF E2F_01(human) , Target-set 1: HG = 8.02e-012 ; Emp = 0.00e+000 ;\n"
+            "=> TF #1: NFKB_Q6(human)\n"
+            "   TF NFKB_Q6(human) , Target-set 2: HG = 0.00e+000 ; Emp = 1.20e-003 ;\n"
+            "   TF A_VERY_LONG_TF_NAME(mouse) , Target-set 1: HG = 4.00e-002 ; Emp = 6.54e-002 ;\n\nDone.\n")
+
+
+def bh(p):
+    m = len(p)
+    s = sorted(p)
+    return [min(1.0, min(s[j] * m / (j + 1) for j in range(m) if s[j] >= x)) for x in p]
+
+
+@pytest.mark.parametrize("log,correction,emp,q", [
+    (None, "unknown", False, True),
+    (run_log(), "none", True, True),
+    (run_log("hg "), "none", False, True),
+    (run_log(fix="bonferroni"), "bonferroni", True, False),
+])
+def test_correction_stated_and_both_p_values(tmp_path, tool, log, correction, emp, q):
+    (tmp_path / "r.txt").write_text(RESULT)
+    args = [tmp_path / "r.txt", "-o", tmp_path / "o.html"]
+    if log is not None:
+        (tmp_path / "log.txt").write_text(log)
+        args += ["--log", tmp_path / "log.txt"]
+    r = tool("tfenrich-report", *args)
+    assert r.status == 0, r.err
+    html = (tmp_path / "o.html").read_text()
+    data = embedded(html, "tfenrich-report-data")
+    assert data["correction"] == correction
+    first_row = re.search(r"<tr><td class=\"text\">multiple-testing correction</td><td class=\"text\">([^<]*)<", html)
+    assert first_row, "the correction is the first line of the run table"
+    assert {"unknown": "not known", "none": "none: the p-values are not corrected for the 5",
+            "bonferroni": "Bonferroni"}[correction] in first_row.group(1)
+    header = re.search(r"<h2>Enriched pairs</h2>\s*<table><tr>(.*?)</tr>", html, re.S).group(1)
+    assert ("HG p-value" in header) and ("empirical p-value" in header) == emp and ("HG q (BH)" in header) == q
+    enriched = {(e["target_set"], e["tf"]): e for e in data["enriched"]}
+    if emp:
+        assert enriched[(2, "NFKB_Q6(human)")]["emp_p"] == 1.2e-3
+        assert enriched[(1, "A_VERY_LONG_TF_NAME(mouse)")]["emp_p"] == 0.0654
+    if q:
+        all_p = [8.02e-12, 0.752, 0.31, 0.0, 0.04]
+        expected = dict(zip([(1, "E2F_01(human)"), (2, "E2F_01(human)"), (1, "NFKB_Q6(human)"),
+                             (2, "NFKB_Q6(human)"), (1, "A_VERY_LONG_TF_NAME(mouse)")], bh(all_p)))
+        for key, e in enriched.items():
+            assert e["q"] == pytest.approx(expected[key], rel=1e-12)
+        assert ("not corrected for the 5 tests" if log else "whether its p-values are corrected for the 5 tests") \
+            in data["warnings"][0]
+    else:
+        assert not data["warnings"]
+
+
+def test_bad_log(tmp_path, tool):
+    (tmp_path / "r.txt").write_text(RESULT)
+    (tmp_path / "log.txt").write_text("some other text\n")
+    r = tool("tfenrich-report", tmp_path / "r.txt", "--log", tmp_path / "log.txt")
+    assert r.status == 1 and "log.txt: not tfenrich's printed output" in r.err and "Traceback" not in r.err

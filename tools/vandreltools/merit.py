@@ -13,7 +13,8 @@ A cluster's mean profile is the mean of its members' normalized profiles.
   cluster, the mean over the other clusters weighted by their sizes.
 
 For similarity data (SD) only the listed pairs are known: the mean similarity
-of pairs within a cluster and of pairs between two different clusters.
+of pairs within a cluster and of pairs between two different clusters, and per
+gene the mean similarity of its listed pairs inside its cluster.
 Cost: one pass over the profiles plus k x k mean-profile similarities (FP),
 one pass over the pairs (SD).
 """
@@ -84,3 +85,10 @@ class SDMerit:
             self.cluster_within = np.where(wnum > 0, wsum / np.maximum(wnum, 1), np.nan)
             self.cluster_between = np.where(bnum > 0, bsum / np.maximum(bnum, 1), np.nan)
         self.cluster_within_pairs = wnum
+        # per gene: the mean similarity of its listed pairs with members of its own cluster
+        n = len(clusters)
+        gsum = (np.bincount(first[within], weights=values[within], minlength=n)
+                + np.bincount(second[within], weights=values[within], minlength=n))
+        gnum = np.bincount(first[within], minlength=n) + np.bincount(second[within], minlength=n)
+        with np.errstate(invalid="ignore", divide="ignore"):
+            self.gene_within = np.where(gnum > 0, gsum / np.maximum(gnum, 1), np.nan)

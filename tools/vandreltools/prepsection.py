@@ -3,12 +3,13 @@ from . import page
 from .preprocess import read_steps
 
 
-def preprocessing_section(output_prefix):
-    """HTML parts of the section; none for a run that vandrel-run did not prepare (no steps file)."""
+def preprocessing_section(doc, output_prefix):
+    """Adds the section to the report doc, right after the run's settings; nothing for a run that
+    vandrel-run did not prepare (no steps file)."""
     steps = read_steps(output_prefix)
     if steps is None:
-        return []
-    return ["<h2>Preprocessing</h2>",
+        return
+    doc.section("preprocessing", "Preprocessing", [
             f'<p class="note">What vandrel-run did to the matrix before clustering; the rows it left out are '
             f"listed with the reason in {page.esc(output_prefix)}.dropped.txt.</p>",
-            page.table(["step", "what was done"], steps, text_columns=(0, 1))]
+            page.table(["step", "what was done"], steps, text_columns=(0, 1))], before="clusters")

@@ -1,9 +1,9 @@
 """vandrel-report: the HTML report of a vandrel run, from its parameters file and the files it names."""
 import argparse
 
-from .atomic import write_atomic
 from .cli import guarded
-from .report import build_report, load_run
+from .report import load_run
+from . import reportio
 
 PROG = "vandrel-report"
 
@@ -17,10 +17,14 @@ def _main(argv):
     p.add_argument("params", metavar="PARAMETERS_FILE", help="the parameters file the run was started with")
     p.add_argument("-o", "--output", metavar="OUT.html",
                    help="report file (default: <output prefix>.report.html)")
+    reportio.add_options(p)
     p.add_argument("--version", action="version", version=f"{PROG} 1.0.0")
     args = p.parse_args(argv)
     run = load_run(args.params)
+    reportio.check_options(p, args, run.data_type == "SD")
+    run.groups, sets = reportio.read_inputs(args, run.samples)
+    reportio.describe(run.groups, PROG)
     out = args.output or run.output_prefix + ".report.html"
-    write_atomic(out, build_report(run))
-    print(f"wrote {out}")
+    for path in reportio.write_report(run, sets, args.gene_sets, out, PROG):
+        print(f"wrote {path}")
     return 0

@@ -14,7 +14,7 @@ import numpy as np
 
 from .atomic import read_bytes, write_atomic
 from .homogeneity import floored
-from .vandrelfiles import SUFFIX, orig_text, params_text, read_solution, safe_names, sim_text
+from .vandrelfiles import SAMPLE_NAMES, SUFFIX, orig_text, params_text, read_solution, safe_names, sim_text
 
 FP_CACHES = [s + ext for s in SUFFIX.values() for ext in (".sim", ".distrib", ".fpn", ".source")]
 
@@ -67,6 +67,8 @@ def place_input(prefix, extension, text, caches):
 def prepare_fp(prefix, matrix, similarity, homogeneity):
     names = safe_names(matrix.ids)
     place_input(prefix, ".orig", orig_text(names, matrix.values), FP_CACHES)
+    # .orig has no sample names: the report reads them from here
+    write_atomic(prefix + SAMPLE_NAMES, "".join(s + "\n" for s in matrix.samples))
     return names, params_text("FP", prefix, prefix, similarity, homogeneity)
 
 

@@ -8,7 +8,7 @@ from .cli import guarded
 from .errors import InputError
 from .matrix import read_matrix
 from .pairs import read_pair_list, read_sim
-from . import preprocess
+from . import preprocess, reportio
 from .homogeneity import DEFAULT_FLOOR, choose_homogeneity, floor_arg, floored, homogeneity_arg
 from .prefixlock import lock_prefix
 from .run import RunFailed, clusters_table, find_vandrel, prepare_fp, prepare_sd, rename_solution, run_vandrel
@@ -38,6 +38,7 @@ def parser():
     p.add_argument("--pairs", action="store_true", help="INPUT is a three-column pair list (similarity data)")
     p.add_argument("--no-report", action="store_true", help="do not write PREFIX.report.html")
     preprocess.add_arguments(p)
+    reportio.add_options(p)
     p.add_argument("--version", action="version", version=f"{PROG} 1.0.0")
     return p
 
@@ -61,6 +62,7 @@ def _main(argv):
     similarity_data = args.pairs or args.input.endswith(".sim")
     if similarity_data and (args.similarity or args.homogeneity is not None):
         parser().error("--similarity and --homogeneity apply to expression profiles, not to similarity data")
+    reportio.check_options(parser(), args, similarity_data)
     similarity = args.similarity or "correlation"
     prefix = os.path.abspath(args.output)
     try:
@@ -87,6 +89,7 @@ def _main(argv):
         if os.path.exists(target) and os.path.samefile(args.input, target):
             # The converted input would replace the user's own file.
             raise InputError(args.input, 0, "the input is the file vandrel-run would write; choose another -o PREFIX")
+        groups, sets = reportio.read_inputs(args, None if similarity_data else data.samples)
     except InputError as e:
         print(f"{PROG}: {e}", file=sys.stderr)
         return 1
@@ -97,7 +100,8 @@ def _main(argv):
     # The prefix is this run's from here to the report (the lock lasts as long as the process): a
     # second run on it stops at once.
     lock = lock_prefix(prefix)
-    for stale in (".res.sol", ".clusters.tsv", ".report.html", preprocess.STEPS_SUFFIX):
+    reportio.describe(groups, PROG)
+    for stale in (".res.sol", ".clusters.tsv", ".report.html", ".enrichment.tsv", preprocess.STEPS_SUFFIX):
         try:
             os.unlink(prefix + stale)
         except FileNotFoundError:
@@ -129,7 +133,7 @@ def _main(argv):
             clusters = floored(data.values, similarity, clusters, args.min_membership)[0]
     written = [prefix + ext for ext in (".res.sol", ".anl", ".clusters.tsv")]
     if not args.no_report:
-        from .report import RunData, build_report  # Matplotlib: loaded only when a report is wanted
+        from .report import RunData  # Matplotlib: loaded only when a report is wanted
         dtype = "SD" if similarity_data else "FP"
         path = model_path(dtype, similarity, prefix, prefix)
         run = RunData(dtype, ids, clusters, similarity=None if similarity_data else similarity,
@@ -137,9 +141,8 @@ def _main(argv):
                       values=None if similarity_data else data.values,
                       pairs=data if similarity_data else None, model=read_distrib(path) if path else None,
                       left_out=len(left) + (0 if similarity_data else sum(len(s.dropped) for s in steps)),
-                      input_prefix=prefix, output_prefix=prefix)
-        write_atomic(prefix + ".report.html", build_report(run))
-        written.append(prefix + ".report.html")
+                      input_prefix=prefix, output_prefix=prefix, groups=groups)
+        written += reportio.write_report(run, sets, args.gene_sets, prefix + ".report.html", PROG)
     for path in written:
         print(f"wrote {path}")
     return 0

@@ -1,5 +1,7 @@
 """Reader of tfenrich's result file: a header line, then per TF and target-set
 'set<TAB>TF<TAB>p<TAB>hits,coverage,size<TAB>hits,coverage,size[<TAB>members ]'."""
+import re
+
 from .errors import InputError
 from .textfile import numbered_lines, open_text
 from .values import parse_number
@@ -61,3 +63,51 @@ def read_result(path):
         if not header_seen:
             raise InputError(path, 0, "is empty; a tfenrich result file starts with a header line")
     return pairs
+
+
+class RunLog:
+    """What tfenrich's printed output (its standard output, or the file of -stdout) tells that the result
+    file does not: the tests run, the correction, the threshold, and both p-values of the pairs printed."""
+
+    def __init__(self, path, tests, fix, threshold, printed):
+        self.path = path
+        self.tests = tests  # subset of {"hg", "emp"}
+        self.fix = fix  # "none" or "bonferroni"
+        self.threshold = threshold
+        self.printed = printed  # (target-set, TF) -> {"hg": p, "emp": p}, pairs below the threshold
+
+
+_SETTING = re.compile(r"^(Enrichment tests|Scores multiple-tests fix method|Printing results with p-value below) \.+ ?(.*)$")
+_PAIR = re.compile(r"^\s+TF (.+?) , Target-set (-?\d+):((?: (?:HG|Emp) = \S+ ;)+)\s*$")
+
+
+def read_log(path):
+    settings = {}
+    printed = {}
+    with open_text(path) as stream:
+        for number, text in numbered_lines(path, stream):
+            line = text.rstrip("\r\n")
+            m = _SETTING.match(line)
+            if m:
+                settings[m.group(1)] = (number, m.group(2).strip())
+                continue
+            m = _PAIR.match(line)
+            if m:
+                values = {}
+                for name, value in re.findall(r"(HG|Emp) = (\S+) ;", m.group(3)):
+                    p = parse_number(value)
+                    if p is None:
+                        raise InputError(path, number, f"the {name} p-value is not a number", value)
+                    values[name.lower()] = p
+                printed[(int(m.group(2)), m.group(1).strip())] = values
+    if "Enrichment tests" not in settings or "Scores multiple-tests fix method" not in settings:
+        raise InputError(path, 0, "not tfenrich's printed output (no settings report with the enrichment "
+                         "tests and the fix method)")
+    tests = set(settings["Enrichment tests"][1].split())
+    number, fix = settings["Scores multiple-tests fix method"]
+    if fix not in ("none", "bonferroni"):
+        raise InputError(path, number, "unknown fix method", fix)
+    threshold = None
+    if "Printing results with p-value below" in settings:
+        threshold = parse_number(settings["Printing results with p-value below"][1])
+    return RunLog(path, tests, fix, threshold, printed)

@@ -10,6 +10,10 @@ from .textfile import numbered_lines, open_text
 SUFFIX = {"correlation": ".co", "dotproduct": ".dp"}
 
 
+# Beside a converted .orig: the input's sample names, one a line (the .orig holds none).
+SAMPLE_NAMES = ".sample_names.txt"
+
+
 def safe_names(ids, forbidden=()):
     """The names vandrel gets: the ids themselves when all are blank-free tokens, else id1, id2, ..."""
     if all(i and not re.search(r"\s", i) and i not in forbidden for i in ids):
@@ -156,3 +160,14 @@ def model_path(data_type, similarity, input_prefix, output_prefix):
         if os.path.exists(path):
             return path
     return None
+
+
+def read_sample_names(input_prefix, width):
+    """The sample names written beside input_prefix.orig, or None when there are none or they do not
+    fit the profiles' length (1, 2, ... are used then)."""
+    try:
+        with open(input_prefix + SAMPLE_NAMES, encoding="utf-8") as f:
+            names = [line.rstrip("\n") for line in f]
+    except (OSError, UnicodeDecodeError):
+        return None
+    return names if len(names) == width else None
