@@ -120,7 +120,24 @@ ScanSummary runScan(const ScanOptions& o) {
       throw Error(o.promotersPath, 0, "the shuffled copy '" + *dup + "' has the name of a sequence of the file");
   }
 
-  std::vector<ScoreMatrix> matrices;
+  if (!o.shuffledFastaPath.empty()) {
+    static const char kLetters[] = "ACGTN";
+    std::string text;
+    for (const auto& p : promoters) {
+      if (p.shuffled.empty()) continue;
+      text += '>' + p.name + (p.source->tss != static_cast<long>(p.shuffled.size()) + 1 ? " tss=" + std::to_string(p.source->tss) : "") + '\n';
+      for (std::size_t k = 0; k < p.shuffled.size(); ++k) {
+        text += kLetters[p.shuffled[k]];
+        if (k % 60 == 59 || k + 1 == p.shuffled.size()) text += '\n';
+      }
+    }
+    FILE* f = std::fopen(o.shuffledFastaPath.c_str(), "wb");
+    if (!f) throw Error(o.shuffledFastaPath, 0, "cannot write");
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) throw Error(o.shuffledFastaPath, 0, "write failed");
+  }
+
   std::vector<MotifScanner> scanners;
   std::vector<int> widths;
   for (const auto& m : motifs) {

@@ -13,6 +13,7 @@ struct ScanOptions {
   std::string promotersPath;
   std::string motifTablePath;
   std::string outputPath;
+  std::string shuffledFastaPath;  // when set, the shuffled copies are written here too
   double pvalue = 1e-4;
   bool backgroundGiven = false;
   std::array<double, 4> backgroundCounts{};  // A C G T as given

@@ -15,7 +15,7 @@ namespace {
 const char* kUsage =
     "Usage: tfscan --promoters FASTA --motif-table FILE -o FINGERPRINTS [--pvalue P]\n"
     "              [--background A,C,G,T] [--pseudocount X] [--shuffled-background K]\n"
-    "              [--seed S] [--threads N]\n"
+    "              [--shuffled-fasta FILE] [--seed S] [--threads N]\n"
     "The scanning core of tfenrich-scan; use tfenrich-scan.\n";
 
 double number(const char* flag, const char* text, double lo, double hi) {
@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
       if (a == "--promoters") o.promotersPath = v;
       else if (a == "--motif-table") o.motifTablePath = v;
       else if (a == "-o" || a == "--output") o.outputPath = v;
+      else if (a == "--shuffled-fasta") o.shuffledFastaPath = v;
       else if (a == "--pvalue") o.pvalue = number("--pvalue", v, 1e-300, 1.0);
       else if (a == "--pseudocount") o.pseudocount = number("--pseudocount", v, 0.0, 1e9);
       else if (a == "--shuffled-background") o.shuffles = static_cast<int>(number("--shuffled-background", v, 0, 1000));

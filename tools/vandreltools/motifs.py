@@ -157,9 +157,16 @@ def _parse(path, fmt, lines):
             parsed = list(biomotifs.parse(handle, "minimal"))
         else:
             parsed = list(biomotifs.parse(handle, "jaspar"))
-    except (ValueError, IndexError, KeyError, TypeError, AttributeError, AssertionError) as e:
+    except Exception as e:  # noqa: BLE001 (Biopython raises plain Exception too)
         reason = str(e).strip().splitlines()[0] if str(e).strip() else type(e).__name__
-        raise InputError(path, handle.line_number(), f"cannot read the {fmt.upper()} motif here ({reason})") from None
+        line = handle.line_number()
+        # A matrix is checked when the reader has moved past it (to the next header or the end):
+        # name the header of the motif it was reading then.
+        starts = [n for n, _, _ in _header_lines(fmt, lines)]
+        if line in starts[1:] or handle.read >= len(feed):
+            before = [n for n in starts if n < line or (handle.read >= len(feed) and n <= line)]
+            line = before[-1] if before else line
+        raise InputError(path, line, f"cannot read the {fmt.upper()} motif here ({reason})") from None
     return parsed
 
 
@@ -181,7 +188,7 @@ def read_motif_file(path):
     for k, m in enumerate(parsed):
         line, head_id, head_name = headers[k] if k < len(headers) else (0, "", "")
         if fmt == "jaspar":
-            motif_id, name = m.matrix_id or head_id, m.name or head_name
+            motif_id, name = m.matrix_id or head_id, head_name or m.name
         elif fmt == "meme":
             motif_id, name = m.name or head_id, head_name
         else:

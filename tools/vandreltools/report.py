@@ -11,6 +11,7 @@ from .mixture import model_curves, sample_fp_similarities, sample_values
 from .pairs import read_sim
 from .vandrelfiles import (model_path, read_distrib, read_params, read_solution, resolve_prefix)
 from .errors import InputError
+from .tfsection import section as tf_section
 
 HEATMAP_ROWS = 1500
 DATA_ID = "vandrel-report-data"
@@ -185,5 +186,6 @@ def build_report(run, title=None):
             "singletons": singletons, "left_out": run.left_out, "sizes": sizes[1:].tolist()}
     parts = ["<h2>Run</h2>", _settings(run, k, singletons)]
     parts += _fp_sections(run, k, data) if run.data_type == "FP" else _sd_sections(run, k, data)
+    parts += tf_section(run.output_prefix, data)
     return page.document(title or f"vandrel clustering: {os.path.basename(run.output_prefix) or 'run'}",
                          parts, data, DATA_ID)

@@ -8,6 +8,7 @@ from .errors import InputError
 from .matrix import read_matrix
 from .pairs import read_pair_list, read_sim
 from .report import RunData, build_report
+from . import tfstep
 from .run import RunFailed, clusters_table, prepare_fp, prepare_sd, rename_solution, run_vandrel
 from .vandrelfiles import model_path, read_distrib
 
@@ -27,6 +28,7 @@ def parser():
     p.add_argument("--pairs", action="store_true", help="INPUT is a three-column pair list (similarity data)")
     p.add_argument("--no-report", action="store_true", help="do not write PREFIX.report.html")
     p.add_argument("--version", action="version", version=f"{PROG} 1.0.0")
+    tfstep.add_arguments(p)
     return p
 
 
@@ -40,6 +42,7 @@ def main(argv=None):
     similarity = args.similarity or "correlation"
     prefix = os.path.abspath(args.output)
     try:
+        tf_plan = tfstep.prepare(args, parser().error)
         if similarity_data:
             data = read_pair_list(args.input) if args.pairs else read_sim(args.input)
             ids, left = data.names, data.dropped
@@ -63,7 +66,7 @@ def main(argv=None):
         print(f"{PROG}: left out {len(left)} {what} with a missing value (listed in {prefix}.dropped.txt)",
               file=sys.stderr)
     os.makedirs(os.path.dirname(prefix), exist_ok=True)
-    for stale in (".res.sol", ".clusters.tsv", ".report.html"):
+    for stale in (".res.sol", ".clusters.tsv", ".report.html", ".targets.txt", ".tfenrich.txt", ".tfenrich.log"):
         try:
             os.unlink(prefix + stale)
         except FileNotFoundError:
@@ -86,6 +89,12 @@ def main(argv=None):
     else:
         write_atomic(prefix + ".clusters.tsv", clusters_table(ids, clusters, data.values, similarity))
     written = [prefix + ext for ext in (".res.sol", ".anl", ".clusters.tsv")]
+    if tf_plan:
+        try:
+            written += tfstep.run(tf_plan, prefix, ids, clusters)
+        except (InputError, tfstep.ScanFailed, tfstep.TFStepFailed) as e:
+            print(f"{PROG}: {e}", file=sys.stderr)
+            return 1
     if not args.no_report:
         dtype = "SD" if similarity_data else "FP"
         path = model_path(dtype, similarity, prefix, prefix)

@@ -47,6 +47,7 @@ def parser():
                    help="a hit is a window whose score is at most this likely on background sequence (default 1e-4)")
     p.add_argument("--shuffled-background", type=int, default=0, metavar="K",
                    help="also write K dinucleotide-shuffled copies of each sequence as promoters NAME_shufI")
+    p.add_argument("--shuffled-fasta", metavar="FILE", help="also write the shuffled copies to this FASTA file")
     p.add_argument("--background", type=_background, metavar="A,C,G,T",
                    help="base frequencies for the scores (default: those of the sequences); made equal on "
                    "both strands")
@@ -62,11 +63,14 @@ def main(argv=None):
     args = parser().parse_args(argv)
     if args.shuffled_background < 0 or args.threads < 1 or args.pseudocount < 0 or args.seed < 0:
         parser().error("--shuffled-background, --pseudocount and --seed take numbers >= 0, --threads >= 1")
+    if args.shuffled_fasta and not args.shuffled_background:
+        parser().error("--shuffled-fasta needs --shuffled-background K")
     try:
         motifs = read_motifs(args.motifs)
         lines, warnings = scan(args.promoters, motifs, args.output, pvalue=args.pvalue,
                                shuffles=args.shuffled_background, background=args.background,
-                               pseudocount=args.pseudocount, seed=args.seed, threads=args.threads)
+                               pseudocount=args.pseudocount, seed=args.seed, threads=args.threads,
+                               shuffled_fasta=args.shuffled_fasta)
     except (InputError, ScanFailed) as e:
         print(f"{PROG}: {e}", file=sys.stderr)
         return 1

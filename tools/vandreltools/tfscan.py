@@ -25,7 +25,7 @@ def find_program(name, env_var):
 
 
 def scan(promoters, motifs, output, *, pvalue=1e-4, shuffles=0, background=None, pseudocount=1.0, seed=1,
-         threads=2, quiet=False):
+         threads=2, shuffled_fasta=None):
     """Writes the fingerprints file `output` (complete or not at all); returns the core's report lines."""
     program = find_program("tfscan", "TFSCAN")
     folder = os.path.dirname(os.path.abspath(output))
@@ -39,6 +39,8 @@ def scan(promoters, motifs, output, *, pvalue=1e-4, shuffles=0, background=None,
                "--pseudocount", repr(float(pseudocount)), "--seed", str(seed), "--threads", str(threads)]
         if background is not None:
             cmd += ["--background", ",".join(repr(float(v)) for v in background)]
+        if shuffled_fasta:
+            cmd += ["--shuffled-fasta", os.path.join(tmp, "shuffled.fa")]
         try:
             proc = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         except OSError as e:
@@ -48,5 +50,8 @@ def scan(promoters, motifs, output, *, pvalue=1e-4, shuffles=0, background=None,
             raise ScanFailed("; ".join(err) or f"the scanner ended with status {proc.returncode}")
         os.chmod(result, 0o644)
         os.replace(result, output)
+        if shuffled_fasta:
+            os.chmod(os.path.join(tmp, "shuffled.fa"), 0o644)
+            os.replace(os.path.join(tmp, "shuffled.fa"), shuffled_fasta)
     lines = proc.stdout.decode("utf-8", "replace").splitlines()
     return lines, err
