@@ -98,37 +98,41 @@ void MotifScanner::scan(const PreparedSequence& seq, std::vector<int>& hits) con
     }
     return;
   }
-  if (fw.offset.size() == 2) scanFirst<2>(seq, hits);
-  else scanFirst<2>(seq, hits);
+  if (fw.offset.size() == 2) scanBranchFree<2>(seq, hits);
+  else scanBranchFree<3>(seq, hits);
 }
 
 template <int First>
-void MotifScanner::scanFirst(const PreparedSequence& seq, std::vector<int>& hits) const {
+void MotifScanner::scanBranchFree(const PreparedSequence& seq, std::vector<int>& hits) const {
   // The first groups of each strand summed without branches: after them few
   // windows are left, so the test below is rarely mispredicted.
   const int last = seq.length - width_;
   const std::uint16_t* codes = seq.codes.data();
   const Strand& fw = strands_[0];
   const Strand& rc = strands_[1];
-  const int* fwT[First];
-  const int* rcT[First];
-  int fwOff[First], rcOff[First];
-  for (int g = 0; g < First; ++g) {
-    fwT[g] = fw.table.data() + static_cast<std::size_t>(g) * kGroupCodes;
-    rcT[g] = rc.table.data() + static_cast<std::size_t>(g) * kGroupCodes;
-    fwOff[g] = fw.offset[static_cast<std::size_t>(g)];
-    rcOff[g] = rc.offset[static_cast<std::size_t>(g)];
-  }
+  const int* const f0 = fw.table.data();
+  const int* const f1 = f0 + kGroupCodes;
+  const int* const f2 = f1 + kGroupCodes;
+  const int* const r0 = rc.table.data();
+  const int* const r1 = r0 + kGroupCodes;
+  const int* const r2 = r1 + kGroupCodes;
+  const std::uint16_t* const fc0 = codes + fw.offset[0];
+  const std::uint16_t* const fc1 = codes + fw.offset[1];
+  const std::uint16_t* const fc2 = codes + fw.offset[First - 1];
+  const std::uint16_t* const rc0 = codes + rc.offset[0];
+  const std::uint16_t* const rc1 = codes + rc.offset[1];
+  const std::uint16_t* const rc2 = codes + rc.offset[First - 1];
   const int fwNeed = threshold_ - fw.restMax[First - 1], rcNeed = threshold_ - rc.restMax[First - 1];
   for (int i = 0; i <= last; ++i) {
-    int fs = 0, rs = 0;
-    for (int g = 0; g < First; ++g) {
-      fs += fwT[g][codes[i + fwOff[g]]];
-      rs += rcT[g][codes[i + rcOff[g]]];
+    int fs = f0[fc0[i]] + f1[fc1[i]];
+    int rs = r0[rc0[i]] + r1[rc1[i]];
+    if (First == 3) {
+      fs += f2[fc2[i]];
+      rs += r2[rc2[i]];
     }
     const bool fwGo = fs >= fwNeed;
     const bool rcGo = rs >= rcNeed;
-    if (!(fwGo | rcGo)) continue;
+    if (__builtin_expect(!(fwGo | rcGo), 1)) continue;
     if ((fwGo && reaches(fw, codes + i, fs, First)) || (rcGo && reaches(rc, codes + i, rs, First))) {
       if (seq.clean(i, width_)) hits.push_back(i);
     }

@@ -49,8 +49,9 @@ class MotifScanner {
     std::vector<int> restMax;  // best total of the groups after each one
   };
   static Strand build(const ScoreMatrix& m);
+  // The scan with the first `First` groups of both strands summed before any test (First is 2 or 3).
   template <int First>
-  void scanFirst(const PreparedSequence& seq, std::vector<int>& hits) const;
+  void scanBranchFree(const PreparedSequence& seq, std::vector<int>& hits) const;
   // Adds the groups from `from` on to `sum`; false as soon as the threshold is out of reach.
   bool reaches(const Strand& s, const std::uint16_t* codes, int sum, int from) const;
 
