@@ -84,6 +84,7 @@ inline bool MotifScanner::reaches(const Strand& s, const std::uint16_t* codes, i
 
 void MotifScanner::scan(const PreparedSequence& seq, std::vector<int>& hits) const {
   const int last = seq.length - width_;
+  if (last < 0) return;  // no window fits
   const std::uint16_t* codes = seq.codes.data();
   const Strand& fw = strands_[0];
   const Strand& rc = strands_[1];
