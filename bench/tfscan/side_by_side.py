@@ -19,7 +19,8 @@ def main(result, log, pwmenrich):
     with open(pwmenrich) as f:
         next(f)
         theirs = [line.rstrip("\n").split("\t") for line in f]
-    rank_of = {row[1]: int(row[0]) for row in theirs}
+    # PWMEnrich names a motif "ID name" (read with remove.acc = FALSE); the id is the first word.
+    rank_of = {row[1].split()[0]: int(row[0]) for row in theirs}
     ours_rank = {p.tf.split("(")[0]: k + 1 for k, p in enumerate(ours)}
     print("rank\ttfenrich_motif\tHG_p_bonf\temp_p_bonf\thits_in_set\tcoverage_set\tcoverage_bg\trank_in_PWMEnrich"
           "\tPWMEnrich_motif\tPWMEnrich_p\trank_in_tfenrich")
@@ -35,7 +36,8 @@ def main(result, log, pwmenrich):
         right = ["", "", ""]
         if k < len(theirs):
             row = theirs[k]
-            right = [f"{row[1]}({row[2]})", f"{float(row[4]):.2e}", str(ours_rank.get(row[1], ""))]
+            motif_id, _, name = row[1].partition(" ")
+            right = [f"{motif_id}({name})", f"{float(row[4]):.2e}", str(ours_rank.get(motif_id, ""))]
         print("\t".join([str(k + 1)] + left + right))
 
 
