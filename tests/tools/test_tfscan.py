@@ -214,6 +214,16 @@ def test_vandrel_run_from_clusters_to_tfs(tmp_path, planted):
         block = section[section.index(f"<h3>Cluster {set_id} "):]
         block = block[:block.index("</table>")]
         assert tf in block and block.count("<tr>") == 2, block
+    # Other ids in the matrix than in the FASTA: the id map joins them (same prefix: vandrel's caches are reused).
+    idmap, renamed = tmp_path / "map.txt", tmp_path / "renamed.fa"
+    idmap.write_text("".join(f"{g}\tP_{g}\n" for g in groups))
+    renamed.write_text((d / "promoters.fa").read_text().replace(">gene", ">P_gene"))
+    r = run_tool("vandrel-run", d / "matrix.tsv", "-o", prefix, "--promoters", renamed, "--motifs",
+                 d / "motifs.jaspar", "--id-map", idmap, "--no-report", env=ENV)
+    assert r.status == 0, r.err
+    assert all(l.startswith("P_gene") for l in (tmp_path / "run.targets.txt").read_text().splitlines())
+    pairs = read_result(str(tmp_path / "run.tfenrich.txt"))
+    assert {(p.target_set, p.tf) for p in pairs if p.p < 0.05} == expected
     # Misuse of the options stops before anything runs.
     r = run_tool("vandrel-run", d / "matrix.tsv", "-o", tmp_path / "x", "--promoters", d / "promoters.fa", env=ENV)
     assert r.status == 2 and "--promoters and --motifs go together" in r.err
