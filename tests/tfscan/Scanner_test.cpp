@@ -66,10 +66,19 @@ TEST(Scanner, SameHitsAsScoringEveryWindow) {
     // the best score (only perfect windows) and one above the best.
     std::vector<int> thresholds = {m.maxScore(), m.maxScore() + 1, m.minScore()};
     if (static_cast<int>(s.size()) >= width) {
-      int at = pick(rng) % (static_cast<int>(s.size()) - width + 1);
-      int t = fullScore(m, s, at);
-      thresholds.push_back(t);
-      thresholds.push_back(t + 1);
+      // The score of a window without N, searched from a random start.
+      const int windows = static_cast<int>(s.size()) - width + 1;
+      const int start = pick(rng) % windows;
+      for (int k = 0; k < windows; ++k) {
+        int at = (start + k) % windows;
+        bool clean = true;
+        for (int j = 0; j < width; ++j) clean = clean && s[static_cast<std::size_t>(at + j)] != kBaseN;
+        if (!clean) continue;
+        int t = fullScore(m, s, at);
+        thresholds.push_back(t);
+        thresholds.push_back(t + 1);
+        break;
+      }
     }
     PreparedSequence prepared(s);
     for (int t : thresholds) {
