@@ -9,11 +9,12 @@ cd "$(dirname "$0")/.."
 . scripts/require_tools.sh
 require_tools "command -v cmake:cmake" "command -v g++:g++" "command -v make:make" \
   "test -x /usr/bin/python3:python3" "/usr/bin/python3 -c 'import numpy':python3-numpy" \
-  "/usr/bin/python3 -c 'import matplotlib':python3-matplotlib" "/usr/bin/python3 -c 'import scipy':python3-scipy"
+  "/usr/bin/python3 -c 'import matplotlib':python3-matplotlib" "/usr/bin/python3 -c 'import scipy':python3-scipy" \
+  "/usr/bin/python3 -c 'import Bio':python3-biopython" "test -f /usr/include/zlib.h:zlib1g-dev"
 
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target vandrel tfenrich >/dev/null
+cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target vandrel tfenrich tfscan >/dev/null
 vandrel=$(pwd)/$build/vandrel/vandrel
 tfenrich=$(pwd)/$build/tfenrich/tfenrich
 
@@ -48,6 +49,14 @@ if [ -f examples/tfenrich/run.sh ]; then
     -o out/tfenrich/tfenrich_result.html >/dev/null
   reports+=("out/tfenrich/tfenrich_result.html")
 fi
+
+echo "== From clusters to transcription factors on examples/tf (output in out/tf/)"
+rm -rf out/tf && mkdir -p out/tf
+VANDREL=$vandrel TFENRICH=$tfenrich TFSCAN=$(pwd)/$build/tfscan/tfscan /usr/bin/python3 tools/vandrel-run \
+  examples/tf/matrix.tsv -o out/tf/run --promoters examples/tf/promoters.fa --motifs examples/tf/motifs.jaspar \
+  | grep -E '^(transcription factors|wrote .*(tfenrich.txt|report.html))'
+grep '^   TF' out/tf/run.tfenrich.log
+reports+=("out/tf/run.report.html")
 
 echo "== Reports (open them in a web browser)"
 for r in "${reports[@]}"; do echo "  $(pwd)/$r"; done

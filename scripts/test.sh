@@ -10,7 +10,8 @@ require_tools "command -v cmake:cmake" "command -v g++:g++" "command -v make:mak
   "test -x /usr/bin/python3:python3" "/usr/bin/python3 -c 'import numpy':python3-numpy" \
   "/usr/bin/python3 -c 'import matplotlib':python3-matplotlib" "/usr/bin/python3 -c 'import scipy':python3-scipy" \
   "/usr/bin/python3 -c 'import pytest':python3-pytest" \
-  "test -x /usr/bin/chromium:chromium"
+  "test -x /usr/bin/chromium:chromium" "/usr/bin/python3 -c 'import Bio':python3-biopython" \
+  "test -f /usr/include/zlib.h:zlib1g-dev"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 if [ "${SANITIZE:-0}" = 1 ]; then

@@ -18,6 +18,7 @@ from .vandrelfiles import (model_path, read_distrib, read_params, read_sample_na
                            resolve_prefix)
 from .errors import InputError
 from . import samples as samples_module
+from .tfsection import section as tf_section
 
 HEATMAP_ROWS = 1500
 DATA_ID = "vandrel-report-data"
@@ -376,4 +377,5 @@ def build_report(run, title=None, enrichment=None, gene_set_files=()):
         _fp_sections(doc, run, k, enrichment, sources)
     else:
         _sd_sections(doc, run, k, enrichment, sources)
+    tf_section(doc, run.output_prefix)
     return doc.html()

@@ -8,7 +8,7 @@ from .cli import guarded
 from .errors import InputError
 from .matrix import read_matrix
 from .pairs import read_pair_list, read_sim
-from . import preprocess, reportio
+from . import preprocess, reportio, tfstep
 from .homogeneity import DEFAULT_FLOOR, choose_homogeneity, floor_arg, floored, homogeneity_arg
 from .prefixlock import lock_prefix
 from .run import RunFailed, clusters_table, find_vandrel, prepare_fp, prepare_sd, rename_solution, run_vandrel
@@ -40,6 +40,7 @@ def parser():
     preprocess.add_arguments(p)
     reportio.add_options(p)
     p.add_argument("--version", action="version", version=f"{PROG} 1.0.0")
+    tfstep.add_arguments(p)
     return p
 
 
@@ -71,6 +72,7 @@ def _main(argv):
         print(f"{PROG}: {e}", file=sys.stderr)
         return 1
     try:
+        tf_plan = tfstep.prepare(args, parser().error)
         if similarity_data:
             data = read_pair_list(args.input) if args.pairs else read_sim(args.input)
             ids, left = data.names, data.dropped
@@ -101,7 +103,8 @@ def _main(argv):
     # second run on it stops at once.
     lock = lock_prefix(prefix)
     reportio.describe(groups, PROG)
-    for stale in (".res.sol", ".clusters.tsv", ".report.html", ".enrichment.tsv", preprocess.STEPS_SUFFIX):
+    for stale in (".res.sol", ".clusters.tsv", ".report.html", ".enrichment.tsv", preprocess.STEPS_SUFFIX,
+                  ".targets.txt", ".tfenrich.txt", ".tfenrich.log"):
         try:
             os.unlink(prefix + stale)
         except FileNotFoundError:
@@ -132,6 +135,12 @@ def _main(argv):
         if args.min_membership is not None:
             clusters = floored(data.values, similarity, clusters, args.min_membership)[0]
     written = [prefix + ext for ext in (".res.sol", ".anl", ".clusters.tsv")]
+    if tf_plan:
+        try:
+            written += tfstep.run(tf_plan, prefix, ids, clusters)
+        except (InputError, tfstep.ScanFailed, tfstep.TFStepFailed) as e:
+            print(f"{PROG}: {e}", file=sys.stderr)
+            return 1
     if not args.no_report:
         from .report import RunData  # Matplotlib: loaded only when a report is wanted
         dtype = "SD" if similarity_data else "FP"
