@@ -68,10 +68,13 @@ def run_as(prefix_cmd, name, *args, cwd=None):
 def assert_one_line(r, prog, *needles):
     assert r.status == 1, (r.status, r.err)
     assert "Traceback" not in r.err, r.err
-    lines = r.err.splitlines()
-    assert len(lines) == 1 and lines[0].startswith(f"{prog}: "), r.err
+    # the error is the last line; before it only the command's own progress notes (vandrel-run reports
+    # each preprocessing step), none of them about the failure
+    *before, last = r.err.splitlines()
+    assert last.startswith(f"{prog}: "), r.err
     for needle in needles:
-        assert needle in lines[0], r.err
+        assert needle in last, r.err
+    assert all(l.startswith(f"{prog}: ") and not any(n in l for n in needles) for l in before), r.err
 
 
 # ---------------------------------------------------------------------------

@@ -77,3 +77,39 @@ def test_none_leaves_homogeneity_to_vandrel(tmp_path, tool):
     assert r.status == 0, r.err
     assert "homogeneity" not in r.err
     assert b"HOMOGENEITY" not in (tmp_path / "run.params.txt").read_bytes()
+
+
+def test_auto_that_clusters_too_few_genes_falls_back_to_vandrels_default(tmp_path, tool):
+    # two groups of 40 with opposite profiles: a quarter of all pairs are mates near 0.9, so the 99th
+    # percentile (bounded to 0.9) is stricter than the groups themselves and vandrel clusters no gene at it
+    rng = np.random.default_rng(3)
+    up = np.tile([1.0, -1.0], 8)
+    rows = np.vstack([up + 0.3 * rng.normal(size=(40, 16)), -up + 0.3 * rng.normal(size=(40, 16)),
+                      rng.normal(size=(20, 16))])
+    ids = [f"g{k}" for k in range(len(rows))]
+    src = write_tsv(tmp_path / "m.tsv", ids, rows.tolist())
+    r = tool("vandrel-run", src, "-o", tmp_path / "run", "--no-report")
+    assert r.status == 0, r.err
+    assert re.search(r"homogeneity: auto: 0\.9 put 0% of the genes in clusters \(fewer than 25%\); running vandrel "
+                     r"again with its own default", r.err), r.err
+    assert b"HOMOGENEITY" not in (tmp_path / "run.params.txt").read_bytes()
+    sol = dict(read_solution(tmp_path / "run.res.sol"))
+    first, second = {sol[i] for i in ids[:40]}, {sol[i] for i in ids[40:80]}
+    assert len(first) == 1 and len(second) == 1 and first != second and "0" not in first | second
+    # a value given by the user is used as it is, however few genes it clusters
+    r = tool("vandrel-run", src, "-o", tmp_path / "fixed", "--homogeneity", "0.9", "--no-report")
+    assert r.status == 0, r.err
+    assert "again" not in r.err
+    assert set(dict(read_solution(tmp_path / "fixed.res.sol")).values()) == {"0"}
+
+
+@pytest.mark.parametrize("clusters,why", [
+    ([1, 1, 2, 2, 0, 0, 0, 0], None),                      # half clustered, largest a quarter
+    ([1, 0, 0, 0, 0, 0, 0, 0], "put 12% of the genes in clusters (fewer than 25%)"),
+    ([1, 1, 1, 1, 1, 2, 0, 0], "put 62% of the genes in one cluster (more than 50%)"),
+    ([1, 1, 1, 1, 2, 2, 3, 3], None),                      # exactly half in one cluster
+])
+def test_when_auto_falls_back(clusters, why):
+    assert hm.auto_fell_short("auto", 0.9, clusters) == why
+    assert hm.auto_fell_short(None, 0.9, clusters) == why     # auto is the default
+    assert hm.auto_fell_short(0.9, 0.9, clusters) is None     # a value the user gave is kept

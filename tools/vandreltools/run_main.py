@@ -9,10 +9,11 @@ from .errors import InputError
 from .matrix import read_matrix
 from .pairs import read_pair_list, read_sim
 from . import preprocess, reportio, tfstep
-from .homogeneity import DEFAULT_FLOOR, choose_homogeneity, floor_arg, floored, homogeneity_arg
+from .homogeneity import (DEFAULT_FLOOR, auto_fell_short, choose_homogeneity, floor_arg,
+                          floored, homogeneity_arg)
 from .prefixlock import lock_prefix
 from .run import RunFailed, clusters_table, find_vandrel, prepare_fp, prepare_sd, rename_solution, run_vandrel
-from .vandrelfiles import model_path, read_distrib
+from .vandrelfiles import model_path, params_text, read_distrib
 
 PROG = "vandrel-run"
 
@@ -124,6 +125,14 @@ def _main(argv):
     try:
         run_vandrel(params_path, program, lock)
         clusters = rename_solution(prefix, names, ids)
+        short = None if similarity_data else auto_fell_short(args.homogeneity, homogeneity, clusters)
+        if short:
+            print(f"{PROG}: homogeneity: auto: {homogeneity:g} {short}; running vandrel again with its own default "
+                  "(the similarities and the model are reused; kernel finding runs again)", file=sys.stderr)
+            homogeneity = None
+            write_atomic(params_path, params_text("FP", prefix, prefix, similarity, None))
+            run_vandrel(params_path, program, lock)
+            clusters = rename_solution(prefix, names, ids)
     except (RunFailed, InputError) as e:
         print(f"{PROG}: {e}", file=sys.stderr)
         return 1
