@@ -8,6 +8,7 @@
 #include "vandrel/data/FPData.h"
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/run/ProgramManager.h"
+#include "vandrel/util/Error.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ void ReadOnce(const std::string& prefix, const char* similarityType) {
     for (unsigned int i = 0; i < m.Size(); ++i)
       for (unsigned int j = 0; j < CFingerprint::GetLength(); ++j) sink = sink + m[i][j];
     if (data.GetNames().size() != m.Size()) __builtin_trap();
-  } catch (const char*) {
+  } catch (const vandrel::Error&) {
   }
   ResetFingerprintStateForTests();
 }

@@ -8,6 +8,7 @@
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/run/AnalysisFile.h"
 #include "vandrel/run/ProgramManager.h"
+#include "vandrel/util/Error.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzutil::SilenceStdStreams();
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CProgramManager manager;
     try {
       manager.InitParms(path.c_str());
-    } catch (const char*) {
+    } catch (const vandrel::Error&) {
     }
   }
   ResetFingerprintStateForTests();

@@ -17,6 +17,7 @@
 #include "vandrel/stats/DataFileAnalyzer.h"
 #include "vandrel/stats/NormDistrib.h"
 #include "vandrel/stats/SimDistrib.h"
+#include "vandrel/util/Error.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ double ExactWeightOf(const CFPCalcExactCompleteWeight& calc, const Ids& ids,
   const CFPGraph& graph = calc.GetGraph();
   const CSimDistrib& model = ModelOf(graph);
   const CSimilarityHandler* handler = CNormFP::GetSimilarityHandler();
-  if (handler == nullptr) throw "CNormFP::Similarity - similarity handler is not set";
+  if (handler == nullptr) throw vandrel::Error("CNormFP::Similarity - similarity handler is not set");
   const CNormFP& fx = *graph.GetNormFP(graph.m_idToIndex[x]);
   // The similarities to all the others in one batch (the same bits as one
   // by one), then their log-ratios added in the order of the ids.
@@ -408,7 +409,7 @@ double CFPAEvalMeanSim::Evaluate(const Kernel& kernel, unsigned int id) const {
 void CFPAEvalMeanSim::EvaluateAll(const Kernels&, const std::vector<Kernel*>& kernels,
                                   unsigned int id, double* out) const {
   const CSimilarityHandler* handler = CNormFP::GetSimilarityHandler();
-  if (handler == nullptr) throw "CNormFP::Similarity - similarity handler is not set";
+  if (handler == nullptr) throw vandrel::Error("CNormFP::Similarity - similarity handler is not set");
   const CNormFP& fp = FingerprintOf(id);
   m_centroids.clear();
   for (const Kernel* k : kernels) m_centroids.push_back(k->m_cluster.GetCentroid().GetValues());
@@ -477,7 +478,7 @@ CEvaluatorSet<T> CreateEvaluators(const typename T::Graph& graph) {
     set.m_reject.reset(new typename T::RejectEvaluatorImpl(graph));
     set.m_merge.reset(new typename T::MergeEvaluatorImpl(graph));
   } catch (const std::bad_alloc&) {
-    throw "CExecuter::CreateEvaluators - memory problem";
+    throw vandrel::Error("CExecuter::CreateEvaluators - memory problem");
   }
   return set;
 }

@@ -20,6 +20,7 @@
 #include "vandrel/stats/DataFileAnalyzer.h"
 #include "vandrel/stats/NormDistrib.h"
 #include "vandrel/stats/SimDistrib.h"
+#include "vandrel/util/Error.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ CExecuter<T>::CExecuter(const char* inputPrefix) : m_inputPrefix(inputPrefix) {
     try {
       m_analyzer.reset(new Analyzer(m_inputPrefix));
     } catch (const std::bad_alloc&) {
-      throw "CSuperZelk constructor - memory problem";
+      throw vandrel::Error("CSuperZelk constructor - memory problem");
     }
   }
   vandrel::ScopedStage stage("similarity threshold");
@@ -84,7 +85,7 @@ CExecuter<T>::~CExecuter() {
 
 template <class T>
 CSolution* CExecuter<T>::GetSolution() {
-  if (!m_solution) throw "CSuperZelk executer - no Run action preformed yet";
+  if (!m_solution) throw vandrel::Error("CSuperZelk executer - no Run action preformed yet");
   return m_solution.get();
 }
 
@@ -107,7 +108,7 @@ void CExecuter<T>::BuildSimData() {
       m_simData->ReadValsFile(m_analyzer->GetPrefix(), m_simTh);
     }
   } catch (const std::bad_alloc&) {
-    throw "CSimilarityData constructor - memory problem";
+    throw vandrel::Error("CSimilarityData constructor - memory problem");
   }
   vandrel::ScopedStage saving("  (of which saving .sim cache)");
   m_simData->Save(m_analyzer->GetPrefix(), false);
@@ -118,7 +119,7 @@ typename T::Graph* CExecuter<T>::NewFullGraph(double threshold) {
   try {
     return new Graph(*m_simData, threshold);
   } catch (const std::bad_alloc&) {
-    throw "CExecuter::Run - memory problem";
+    throw vandrel::Error("CExecuter::Run - memory problem");
   }
 }
 
@@ -159,7 +160,7 @@ typename T::Graph* CExecuter<T>::NewGraph(double threshold, const IDList& ids) {
   try {
     return new Graph(*m_simData, threshold, ids);
   } catch (const std::bad_alloc&) {
-    throw "CExecuter::Run - memory problem";
+    throw vandrel::Error("CExecuter::Run - memory problem");
   }
 }
 
@@ -168,7 +169,7 @@ typename T::SimData* CExecuter<T>::NewSubsetData(const std::vector<unsigned int>
   try {
     return new SimData(*m_analyzer, kKeepAllValues, ids);
   } catch (const std::bad_alloc&) {
-    throw "CSimilarityData constructor - memory problem";
+    throw vandrel::Error("CSimilarityData constructor - memory problem");
   }
 }
 
@@ -178,7 +179,7 @@ void CExecuter<T>::HandleVerySmallComps(const Component& component, unsigned int
   try {
     ids = component.GetIDsList();
   } catch (const std::bad_alloc&) {
-    throw "CSuperZelk executer ::HandleVerySmallComps - memory problem";
+    throw vandrel::Error("CSuperZelk executer ::HandleVerySmallComps - memory problem");
   }
   *passSize -= static_cast<unsigned int>(ids.size());
   m_singletons.splice(m_singletons.end(), ids);
@@ -222,7 +223,7 @@ void CExecuter<T>::SubmitSuperComponent(vandrel::COrderedTasks& tasks, std::size
   try {
     task->graph.reset(new Graph(*task->data, kAllEdges));
   } catch (const std::bad_alloc&) {
-    throw "CExecuter::Run - memory problem";
+    throw vandrel::Error("CExecuter::Run - memory problem");
   }
   task->data->ReleaseValues();  // the graph holds them as edges now
   task->size = static_cast<unsigned int>(task->graph->GetVerticesNum());
@@ -250,7 +251,7 @@ void CExecuter<T>::SubmitSuperComponent(vandrel::COrderedTasks& tasks, std::size
       try {
         task->leftover = fullZelk.GetSingletons();
       } catch (const std::bad_alloc&) {
-        throw "CExecuter::AddResults - memory problem";
+        throw vandrel::Error("CExecuter::AddResults - memory problem");
       }
       for (const auto& kernel : fullZelk.GetKernels().GetKernelList())
         task->kernels.emplace_back(kernel.Size(), kernel.Members());
@@ -317,7 +318,7 @@ void CExecuter<T>::Run(double adoptTh, double rejectTh, double mergeTh, double h
         components.reset(
             new CGraph2Components<Basic>(COwningHandle<Graph>(passGraph.release()), kAllEdges));
       } catch (const std::bad_alloc&) {
-        throw "CSuperZelk executer :: Run - memory problem";
+        throw vandrel::Error("CSuperZelk executer :: Run - memory problem");
       }
       for (unsigned int i = 0; i < components->GetComponentsNum(); ++i) {
         COwningHandle<Component> component = components->TakeComponent(i);
@@ -358,7 +359,7 @@ void CExecuter<T>::Run(double adoptTh, double rejectTh, double mergeTh, double h
     try {
       m_kernels.reset(new Kernels(m_graph.get()));
     } catch (const std::bad_alloc&) {
-      throw "CExecuter::Run - memory problem";
+      throw vandrel::Error("CExecuter::Run - memory problem");
     }
     for (const IDList& ids : m_kernelsIDs) m_kernels->InsertIDs(ids);
 
@@ -385,7 +386,7 @@ void CExecuter<T>::Run(double adoptTh, double rejectTh, double mergeTh, double h
   try {
     m_solution.reset(new Solution(clusters, *m_graph));
   } catch (const std::bad_alloc&) {
-    throw "CSuperZelk::Run - memory problem";
+    throw vandrel::Error("CSuperZelk::Run - memory problem");
   }
 }
 
@@ -450,7 +451,7 @@ double CExecuter<T>::AdjustThresholds(CAdoptEvaluator<Basic>& adopt, double a,
       unassigned = m_singletons;
       unassigned.insert(unassigned.end(), m_remained.begin(), m_remained.end());
     } catch (const std::bad_alloc&) {
-      throw "Super Zelk executer :: AdjustThresholds - memory problem";
+      throw vandrel::Error("Super Zelk executer :: AdjustThresholds - memory problem");
     }
     if (m_kernels->GetKernelsNum() < 2) return 0.0;
 

@@ -10,6 +10,7 @@
 #include "vandrel/solution/Cluster.h"
 #include "vandrel/stats/NormDistrib.h"
 #include "vandrel/stats/SimDistrib.h"
+#include "vandrel/util/Error.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ std::vector<COwningHandle<typename T::Graph>> CFullZelk<T>::SplitGraph(
   try {
     splitter.reset(new CFullGraph2Parts<Basic>(graph, static_cast<unsigned int>(maxPartSize)));
   } catch (const std::bad_alloc&) {
-    throw "CFullZelk::SplitGraph - memory problem";
+    throw vandrel::Error("CFullZelk::SplitGraph - memory problem");
   }
   const unsigned int num = splitter->GetPartsNum();
   parts.reserve(num);
@@ -175,8 +176,12 @@ void CFullZelk<T>::Run(CAdoptBest<Basic>& adopter, double adoptTh,
 
     // The parts SplitGraph gives for the subgraph over the singletons,
     // without building that subgraph's edges.
-    std::vector<COwningHandle<Graph>> parts =
-        CCompactSplitter<Graph>::Split(*m_graph, indices, static_cast<unsigned int>(kMaxPartSize));
+    std::vector<COwningHandle<Graph>> parts;
+    try {
+      parts = CCompactSplitter<Graph>::Split(*m_graph, indices, static_cast<unsigned int>(kMaxPartSize));
+    } catch (const std::bad_alloc&) {
+      throw vandrel::Error("CFullZelk::Run - memory problem");
+    }
     for (std::size_t i = 0; i < parts.size(); ++i) {
       CAnalysisFile::Write("\nGraph part ", static_cast<unsigned int>(i + 1),
                            ": size = ", static_cast<unsigned int>(parts[i]->GetVerticesNum()));

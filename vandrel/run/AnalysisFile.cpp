@@ -5,6 +5,8 @@
 #include <iostream>
 #include <memory>
 
+#include "vandrel/util/Error.h"
+
 bool CAnalysisFile::s_analysis = false;
 std::ostream* CAnalysisFile::s_log = nullptr;
 thread_local std::ostream* CAnalysisFile::s_capture = nullptr;
@@ -19,7 +21,7 @@ CAnalysisFile::CCapture::~CCapture() { s_capture = nullptr; }
 
 void CAnalysisFile::WriteCaptured(const std::string& text) {
   if (!s_analysis) return;
-  if (s_log == nullptr) throw "CAnalysisFile::Write - no log file is available";
+  if (s_log == nullptr) throw vandrel::Error("CAnalysisFile::Write - no log file is available");
   if (text.empty()) return;
   *s_log << text;
   s_log->flush();
@@ -29,7 +31,7 @@ void CAnalysisFile::SetFile(const std::string& outputPrefix) {
   CloseFile();
   auto file = std::make_unique<std::ofstream>(outputPrefix + ".anl",
                                               std::ios::out | std::ios::trunc);
-  if (!file->is_open()) throw "CAnalysisFile::SetFile - problems opening file";
+  if (!file->is_open()) throw vandrel::Error("CAnalysisFile::SetFile - problems opening file");
   s_log = file.release();
 }
 

@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 
+#include "vandrel/util/Error.h"
+
 class CAnalysisFile {
  public:
   // The switch.
@@ -33,7 +35,7 @@ class CAnalysisFile {
   template <class... Pieces>
   static void Write(const Pieces&... pieces) {
     if (!s_analysis) return;
-    if (s_log == nullptr) throw "CAnalysisFile::Write - no log file is available";
+    if (s_log == nullptr) throw vandrel::Error("CAnalysisFile::Write - no log file is available");
     std::ostream& out = s_capture != nullptr ? *s_capture : *s_log;
     (WritePiece(out, pieces), ...);
   }

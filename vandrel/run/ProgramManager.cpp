@@ -13,6 +13,7 @@
 #include "vandrel/run/AnalysisFile.h"
 #include "vandrel/run/StageTimer.h"
 #include "vandrel/solution/Solution.h"
+#include "vandrel/util/Error.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ void CProgramManager::InitParms(const char* parametersFile) {
   m_homogeneity = kNoHomogeneity;
 
   std::ifstream in(parametersFile);
-  if (!in.is_open()) throw "CProgramManager::InitParms - can't open parameters file";
+  if (!in.is_open()) throw vandrel::Error("CProgramManager::InitParms - can't open parameters file");
 
   const std::string dataType = ReadParm(in, "DATA_TYPE");
   if (dataType == "SD") {
@@ -84,7 +85,7 @@ void CProgramManager::InitParms(const char* parametersFile) {
     m_adoptTh = m_rejectTh = m_mergeTh = kFPThreshold;
   } else {
     std::cerr << "illegal data type name" << std::endl;
-    throw "CProgramManager::InitParms - illegal data type (not SD or FP)";
+    throw vandrel::Error("CProgramManager::InitParms - illegal data type (not SD or FP)");
   }
   m_inputPrefix = HeapCopy(ReadParm(in, "INPUT_FILES_PREFIX"));
   m_outputPrefix = HeapCopy(ReadParm(in, "OUTPUT_FILE_PREFIX"));
@@ -96,16 +97,16 @@ void CProgramManager::InitParms(const char* parametersFile) {
         std::string word;
         in >> word;
         if (!word.empty()) {
-          if (word != "HOMOGENEITY") throw "format error";
+          if (word != "HOMOGENEITY") throw vandrel::Error("format error");
           double homogeneity = 0.0;
-          if (!(in >> homogeneity)) throw "format error";
+          if (!(in >> homogeneity)) throw vandrel::Error("format error");
           m_homogeneity = homogeneity;
           in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
         }
       }
     } catch (...) {
       in.close();
-      throw "CProgramManager::InitParms - illegal file format";
+      throw vandrel::Error("CProgramManager::InitParms - illegal file format");
     }
   }
   in.close();
@@ -120,15 +121,15 @@ std::string CProgramManager::ReadParm(std::istream& in, const char* key) {
   try {
     std::string word;
     in >> word;
-    if (word != key) throw "format error";
+    if (word != key) throw vandrel::Error("format error");
     std::string line;
     std::getline(in, line);  // the rest of the key's line is ignored
-    if (!std::getline(in, line)) throw "format error";
+    if (!std::getline(in, line)) throw vandrel::Error("format error");
     // Every value line carries one trailing character beyond the value.
     if (!line.empty()) line.pop_back();
     return line;
   } catch (...) {
-    throw "CProgramManager::ReadParm - illegal file format";
+    throw vandrel::Error("CProgramManager::ReadParm - illegal file format");
   }
 }
 
@@ -149,10 +150,10 @@ void CProgramManager::InitSimHandler(const std::string& similarityType) {
       evaluator.release();
     } else {
       std::cerr << "Illegal similarity type name - exiting program" << std::endl;
-      throw "CProgramManager::InitSimHandler - illegal similarity type name";
+      throw vandrel::Error("CProgramManager::InitSimHandler - illegal similarity type name");
     }
   } catch (const std::bad_alloc&) {
-    throw "CProgramManager::InitSimHandler - memory problem";
+    throw vandrel::Error("CProgramManager::InitSimHandler - memory problem");
   }
   m_simHandler = std::move(handler);
   CNormFP::SetSimilarityHandler(m_simHandler.get());

@@ -54,9 +54,6 @@ int main(int argc, char** argv) {
     vandrel::Srand(vandrel::kStartupSeed);
     auto manager = std::make_unique<CProgramManager>();
     manager->Run(argv[1]);
-  } catch (const char* message) {
-    ReportFailure(message != nullptr ? message : "(no message)");
-    return 1;
   } catch (const std::exception& e) {
     ReportFailure(e.what());
     return 1;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <new>
 
+#include "vandrel/util/Error.h"
+
 namespace {
 
 // EM stops once an iteration raises the log-likelihood by less than this.
@@ -131,7 +133,7 @@ void CEM::InitParms(const std::vector<double>& values, std::unique_ptr<CDistrib>
     F = std::move(newF);
     T = std::move(newT);
   } catch (const std::bad_alloc&) {
-    throw "CEM::InitParms - memory problems";
+    throw vandrel::Error("CEM::InitParms - memory problems");
   }
   pMates = m_initParms[0];
 }
@@ -141,10 +143,10 @@ void CEM::Run(const std::vector<double>& values, std::unique_ptr<CDistrib>& T,
   InitParms(values, T, F, pMates);
 
   if (values.size() < kMinValuesForEM) {
-    if (!T || !F) throw "CEM::Run - not enough values";
+    if (!T || !F) throw vandrel::Error("CEM::Run - not enough values");
     return;
   }
-  if (!(pMates > 0.0 && pMates < 1.0)) throw "CEM::Run - illegal value of initial mates prob";
+  if (!(pMates > 0.0 && pMates < 1.0)) throw vandrel::Error("CEM::Run - illegal value of initial mates prob");
 
   try {
     const std::size_t n = values.size();
@@ -171,8 +173,8 @@ void CEM::Run(const std::vector<double>& values, std::unique_ptr<CDistrib>& T,
         sumT += rT[i];
         sumF += rF[i];
       }
-      if (sumT == 0) throw "sumGTrue == 0";
-      if (sumF == 0) throw "sumGFalse == 0";
+      if (sumT == 0) throw vandrel::Error("sumGTrue == 0");
+      if (sumF == 0) throw vandrel::Error("sumGFalse == 0");
 
       double mean, sd;
       WeightedMoments(values, rT, sumT, mean, sd);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "vandrel/stats/Random.h"
+#include "vandrel/util/Error.h"
 
 namespace {
 
@@ -72,19 +73,19 @@ CDistrib::~CDistrib() = default;
 
 double CDistrib::ReadParm(std::istream& in, const char* expectedName) {
   std::string name;
-  if (!(in >> name)) throw "CDistrib::ReadParm - problems reading from file";
-  if (name != expectedName) throw "CDistrib::ReadParm - parm name does not match";
+  if (!(in >> name)) throw vandrel::Error("CDistrib::ReadParm - problems reading from file");
+  if (name != expectedName) throw vandrel::Error("CDistrib::ReadParm - parm name does not match");
   double value = 0.0;
   // A number that does not parse leaves the stream failed: reported as a
   // reading problem rather than taken as some default value.
-  if (!(in >> value)) throw "CDistrib::ReadParm - problems reading from file";
+  if (!(in >> value)) throw vandrel::Error("CDistrib::ReadParm - problems reading from file");
   in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
   return value;
 }
 
 double CDistrib::ApproxInvPhi(double p, const std::vector<double>& sortedDraws) {
-  if (!(p >= 0.0 && p <= 1.0)) throw "CDistrib::ApproxInvPhi - illegal probability value";
-  if (sortedDraws.empty()) throw "CDistrib::ApproxInvPhi - no draws";
+  if (!(p >= 0.0 && p <= 1.0)) throw vandrel::Error("CDistrib::ApproxInvPhi - illegal probability value");
+  if (sortedDraws.empty()) throw vandrel::Error("CDistrib::ApproxInvPhi - no draws");
   const std::size_t n = sortedDraws.size();
   const double pos = static_cast<double>(n) * p;
   // For p = 1 the upper index would be n, one past the table: both indices
@@ -109,7 +110,7 @@ CNormDistrib::CNormDistrib(std::istream& in) : m_exp(0.0), m_std(0.0) {
 CNormDistrib::~CNormDistrib() = default;
 
 void CNormDistrib::CalcEvalParts() {
-  if (!(m_std > 0.0)) throw "CNormDistrib::CalcEvalParts - std must be positive";
+  if (!(m_std > 0.0)) throw vandrel::Error("CNormDistrib::CalcEvalParts - std must be positive");
   m_norm = std::sqrt(kTwoPi) * m_std;
   m_logNorm = std::log(m_norm);
   m_twoVar = 2.0 * m_std * m_std;
@@ -123,7 +124,7 @@ void CNormDistrib::SetParms(double exp, double std) {
 double CNormDistrib::Phi(double x) const { return PhiOfZ((x - m_exp) / m_std, false); }
 
 double CNormDistrib::ApproxInvPhi(double p) const {
-  if (m_manyDraws.empty()) throw "CNormDistrib::ApproxInvPhi m_manyDraws is empty";
+  if (m_manyDraws.empty()) throw vandrel::Error("CNormDistrib::ApproxInvPhi m_manyDraws is empty");
   return m_exp + m_std * CDistrib::ApproxInvPhi(p, m_manyDraws);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "vandrel/data/SimHandler.h"
+#include "vandrel/util/Error.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ template <class F>
 std::string ThrownText(F&& f) {
   try {
     f();
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     return m;
   }
   return "(nothing thrown)";

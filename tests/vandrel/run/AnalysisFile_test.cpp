@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "vandrel/util/Error.h"
+
 namespace {
 
 std::string ReadFile(const std::string& path) {
@@ -46,7 +48,8 @@ TEST_F(AnalysisFileTest, SwitchedOnWithoutFileFails) {
   try {
     CAnalysisFile::Write("\n--->SuperZelk Merging");
     FAIL() << "no failure";
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     EXPECT_STREQ(m, "CAnalysisFile::Write - no log file is available");
   }
 }
@@ -83,7 +86,8 @@ TEST_F(AnalysisFileTest, UnopenableFileFails) {
   try {
     CAnalysisFile::SetFile(dir_ + "/missing/dir/run");
     FAIL() << "no failure";
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     EXPECT_STREQ(m, "CAnalysisFile::SetFile - problems opening file");
   }
   EXPECT_EQ(CAnalysisFile::GetStream(), nullptr);

@@ -23,6 +23,7 @@
 #include "vandrel/run/AtomicFile.h"
 #include "vandrel/run/ProgramManager.h"
 #include "vandrel/stats/SimDistrib.h"
+#include "vandrel/util/Error.h"
 
 namespace {
 
@@ -113,7 +114,8 @@ std::string WriteUnderSizeLimit(rlim_t limitBytes, const std::function<void()>& 
     std::string message;
     try {
       write();
-    } catch (const char* m) {
+    } catch (const vandrel::Error& caught) {
+      const char* m = caught.what();
       message = m;
     }
     if (!message.empty() && ::write(fds[1], message.data(), message.size()) < 0) _exit(3);

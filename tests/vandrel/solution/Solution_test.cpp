@@ -18,6 +18,7 @@
 #include "vandrel/solution/Cluster.h"
 #include "vandrel/stats/DataFileAnalyzer.h"
 #include "vandrel/stats/NormDistrib.h"
+#include "vandrel/util/Error.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ TEST_F(SolutionTest, InconsistentClustersFail) {
     try {
       CSDSolution s(Ptrs(c.clusters), *m_graph);
       ADD_FAILURE() << "no failure for " << c.message;
-    } catch (const char* m) {
+    } catch (const vandrel::Error& caught) {
+      const char* m = caught.what();
       EXPECT_STREQ(m, c.message);
     }
   }
@@ -117,7 +119,8 @@ TEST_F(SolutionTest, MostCommonClusterIndex) {
   try {
     s.GetClusterIndex(CCluster(IDs{1, 10}));
     ADD_FAILURE() << "no failure";
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     EXPECT_STREQ(m, "CSolution::GetClusterIndex - index is out of scope");
   }
 }
@@ -152,7 +155,8 @@ TEST_F(SolutionTest, SaveToAMissingFolderFails) {
   try {
     s.Save(::testing::TempDir() + "no_such_dir_for_solution/x.res");
     FAIL() << "no failure";
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     EXPECT_STREQ(m, "CSolution::Save - problems opening output file");
   }
 }
@@ -219,7 +223,8 @@ TEST_F(FPSolutionTest, PlainClustersAreRejected) {
   try {
     CFPSolution s({&fp, &plain}, *m_graph);
     FAIL() << "no failure";
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     EXPECT_STREQ(m,
                  "CFPSolution constructor - clusters are not of CFPCluster type, "
                  "casting failed");
