@@ -9,11 +9,13 @@
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/run/ProgramManager.h"
 #include "vandrel/util/Error.h"
+#include "vandrel/util/RunContext.h"
 
 namespace {
 
 void ReadOnce(const std::string& prefix, const char* similarityType) {
-  ResetFingerprintStateForTests();
+  vandrel::RunContext context;  // a fresh length and handler for each read
+  vandrel::RunContext::Scope scope(context);
   CProgramManager manager;  // owns the handler for this read
   manager.InitSimHandler(similarityType);
   try {
@@ -27,7 +29,6 @@ void ReadOnce(const std::string& prefix, const char* similarityType) {
     if (data.GetNames().size() != m.Size()) __builtin_trap();
   } catch (const vandrel::Error&) {
   }
-  ResetFingerprintStateForTests();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "vandrel/data/SimHandler.h"
 #include "vandrel/run/AtomicFile.h"
 #include "vandrel/util/Error.h"
+#include "vandrel/util/RunContext.h"
 
 namespace {
 
@@ -35,14 +36,12 @@ bool FileExists(const std::string& path) {
 
 }  // namespace
 
-unsigned int CFingerprint::s_length = 0;
-bool CFingerprint::s_lengthSet = false;
-
-CFingerprint::CFingerprint() : m_values(s_length, 0.0f) {}
+CFingerprint::CFingerprint() : m_values(GetLength(), 0.0f) {}
 
 CFingerprint::CFingerprint(std::istream& in) {
-  m_values.reserve(std::min(s_length, kReserveCap));
-  for (unsigned int j = 0; j < s_length; ++j) {
+  const unsigned int length = GetLength();
+  m_values.reserve(std::min(length, kReserveCap));
+  for (unsigned int j = 0; j < length; ++j) {
     if (in.eof()) throw vandrel::Error("CFingerprint constructor - input file format problem");
     float value = 0.0f;
     if (!(in >> value)) throw vandrel::Error("CFingerprint constructor - input file format problem");
@@ -55,7 +54,7 @@ CFingerprint& CFingerprint::operator=(const CFingerprint& other) = default;
 CFingerprint::~CFingerprint() = default;
 
 float CFingerprint::operator[](unsigned int index) const {
-  if (index >= s_length || index >= m_values.size()) {
+  if (index >= GetLength() || index >= m_values.size()) {
     throw vandrel::Error("CFingerprint::operator[] - index is out of scope");
   }
   return m_values[index];
@@ -82,20 +81,18 @@ void CFingerprint::Save(std::ostream& out) const {
 }
 
 void CFingerprint::SetLength(unsigned int length) {
-  if (s_lengthSet && length != s_length) {
+  vandrel::RunContext& context = vandrel::RunContext::Current();
+  if (context.m_fpLengthSet && length != context.m_fpLength) {
     throw vandrel::Error("CFingerprint::SetLength - length already set, changing is illegal");
   }
-  s_length = length;
-  s_lengthSet = true;
+  context.m_fpLength = length;
+  context.m_fpLengthSet = true;
 }
 
-unsigned int CFingerprint::GetLength() { return s_length; }
-
-CSimilarityHandler* CNormFP::s_simHandler = nullptr;
-
 CNormFP::CNormFP(std::istream& in) : CFingerprint(in), m_factor(1.0) {
-  if (s_simHandler == nullptr) throw vandrel::Error("CNormFP constructor - similarity handler is not set");
-  m_factor = s_simHandler->GetNormalizer()->Normalize(m_values);
+  const CSimilarityHandler* handler = GetSimilarityHandler();
+  if (handler == nullptr) throw vandrel::Error("CNormFP constructor - similarity handler is not set");
+  m_factor = handler->GetNormalizer()->Normalize(m_values);
 }
 
 CNormFP::CNormFP(const CNormFPConstPtrVec& group) : CFingerprint(), m_factor(1.0) {
@@ -133,18 +130,18 @@ CNormFP& CNormFP::operator=(const CNormFP& other) = default;
 CNormFP::~CNormFP() = default;
 
 double CNormFP::Similarity(const CNormFP& other) const {
-  if (s_simHandler == nullptr) throw vandrel::Error("CNormFP::Similarity - similarity handler is not set");
-  return s_simHandler->GetEvaluator()->Evaluate(*this, other);
+  const CSimilarityHandler* handler = GetSimilarityHandler();
+  if (handler == nullptr) throw vandrel::Error("CNormFP::Similarity - similarity handler is not set");
+  return handler->GetEvaluator()->Evaluate(*this, other);
 }
 
 void CNormFP::SetSimilarityHandler(CSimilarityHandler* handler) {
-  if (s_simHandler != nullptr) {
+  vandrel::RunContext& context = vandrel::RunContext::Current();
+  if (context.m_simHandler != nullptr) {
     throw vandrel::Error("CNormFP::SetSimilarityHandler - similarity handler already set, changing is illegal");
   }
-  s_simHandler = handler;
+  context.m_simHandler = handler;
 }
-
-CSimilarityHandler* CNormFP::GetSimilarityHandler() { return s_simHandler; }
 
 CFPConstPtrVec::CFPConstPtrVec() = default;
 CFPConstPtrVec::~CFPConstPtrVec() = default;
@@ -414,10 +411,4 @@ void CNormFPMtx::Save(const std::string& pathPrefix, bool overwrite) const {
     out << '\n';
   }
   if (!file.Commit()) throw vandrel::Error("CNormFPMtx::Save - problems opening out file");
-}
-
-void ResetFingerprintStateForTests() {
-  CFingerprint::s_length = 0;
-  CFingerprint::s_lengthSet = false;
-  CNormFP::s_simHandler = nullptr;
 }

@@ -21,6 +21,7 @@
 #include "vandrel/stats/NormDistrib.h"
 #include "vandrel/stats/SimDistrib.h"
 #include "vandrel/util/Error.h"
+#include "vandrel/util/RunContext.h"
 
 namespace {
 
@@ -46,17 +47,15 @@ const CSimDistrib& ModelOf(const CDataFileAnalyzer& analyzer) {
 }  // namespace
 
 template <class T>
-bool CExecuter<T>::s_initialized = false;
-
-template <class T>
 typename CExecuter<T>::Probe CExecuter<T>::s_probe;
 
 template <class T>
 CExecuter<T>::CExecuter(const char* inputPrefix) : m_inputPrefix(inputPrefix) {
-  if (!s_initialized) {
+  vandrel::RunContext& context = vandrel::RunContext::Current();
+  if (!context.m_executerReady) {
     CNormDistrib::InitManyDraws();
     CComp2Screened<Basic>::SetMinScreenSize(kMinScreenSize);
-    s_initialized = true;
+    context.m_executerReady = true;
   }
   std::cout << "Preprocessing the data ..." << std::endl;
   {

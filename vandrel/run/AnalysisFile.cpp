@@ -1,4 +1,4 @@
-// The process-wide analysis log: opening, closing and its state.
+// The run's analysis log: opening, closing and writing captured records.
 #include "vandrel/run/AnalysisFile.h"
 
 #include <fstream>
@@ -7,24 +7,23 @@
 
 #include "vandrel/util/Error.h"
 
-bool CAnalysisFile::s_analysis = false;
-std::ostream* CAnalysisFile::s_log = nullptr;
 thread_local std::ostream* CAnalysisFile::s_capture = nullptr;
 
 CAnalysisFile::CCapture::CCapture(std::ostream& buffer) {
   // The same flags, precision, fill and locale as the log stream.
-  if (s_log != nullptr) buffer.copyfmt(*s_log);
+  if (std::ostream* log = GetStream()) buffer.copyfmt(*log);
   s_capture = &buffer;
 }
 
 CAnalysisFile::CCapture::~CCapture() { s_capture = nullptr; }
 
 void CAnalysisFile::WriteCaptured(const std::string& text) {
-  if (!s_analysis) return;
-  if (s_log == nullptr) throw vandrel::Error("CAnalysisFile::Write - no log file is available");
+  const vandrel::RunContext& context = vandrel::RunContext::Current();
+  if (!context.m_analysis) return;
+  if (context.m_log == nullptr) throw vandrel::Error("CAnalysisFile::Write - no log file is available");
   if (text.empty()) return;
-  *s_log << text;
-  s_log->flush();
+  *context.m_log << text;
+  context.m_log->flush();
 }
 
 void CAnalysisFile::SetFile(const std::string& outputPrefix) {
@@ -32,10 +31,11 @@ void CAnalysisFile::SetFile(const std::string& outputPrefix) {
   auto file = std::make_unique<std::ofstream>(outputPrefix + ".anl",
                                               std::ios::out | std::ios::trunc);
   if (!file->is_open()) throw vandrel::Error("CAnalysisFile::SetFile - problems opening file");
-  s_log = file.release();
+  vandrel::RunContext::Current().m_log = file.release();
 }
 
 void CAnalysisFile::CloseFile() {
-  if (s_log != nullptr && s_log != &std::cout) delete s_log;
-  s_log = nullptr;
+  std::ostream*& log = vandrel::RunContext::Current().m_log;
+  if (log != nullptr && log != &std::cout) delete log;
+  log = nullptr;
 }

@@ -13,6 +13,7 @@
 #include "vandrel/run/AnalysisFile.h"
 #include "vandrel/run/StageTimer.h"
 #include "vandrel/solution/Solution.h"
+#include "vandrel/stats/Random.h"
 #include "vandrel/util/Error.h"
 
 namespace {
@@ -41,8 +42,8 @@ CProgramManager::~CProgramManager() { Reset(); }
 void CProgramManager::Reset() {
   m_outputPrefix.reset();
   m_inputPrefix.reset();
-  // The process-wide pointer installed from this handler is deliberately
-  // left as it is: a handler may be installed once per process.
+  // The run context's pointer installed from this handler is left as it
+  // is: a handler may be installed once per run context.
   m_simHandler.reset();
   m_clustersNum = 0;
   m_homogeneity = 0.0;
@@ -52,6 +53,10 @@ void CProgramManager::Reset() {
 }
 
 void CProgramManager::Run(const char* parametersFile) {
+  // Everything the run sets up beyond its own objects lives in this
+  // context and ends with it: a later run in the same process starts clean.
+  vandrel::RunContext context(vandrel::kStartupSeed);
+  vandrel::RunContext::Scope scope(context);
   CAnalysisFile::SetAnalysis(true);
   std::cout << "Initializing program parameters ..." << parametersFile << std::endl;
   InitParms(parametersFile);

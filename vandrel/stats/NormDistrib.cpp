@@ -97,8 +97,6 @@ double CDistrib::ApproxInvPhi(double p, const std::vector<double>& sortedDraws) 
 
 // ------------------------------------------------------------ CNormDistrib
 
-std::vector<double> CNormDistrib::m_manyDraws;
-
 CNormDistrib::CNormDistrib(double exp, double std) : m_exp(exp), m_std(std) { CalcEvalParts(); }
 
 CNormDistrib::CNormDistrib(std::istream& in) : m_exp(0.0), m_std(0.0) {
@@ -124,8 +122,9 @@ void CNormDistrib::SetParms(double exp, double std) {
 double CNormDistrib::Phi(double x) const { return PhiOfZ((x - m_exp) / m_std, false); }
 
 double CNormDistrib::ApproxInvPhi(double p) const {
-  if (m_manyDraws.empty()) throw vandrel::Error("CNormDistrib::ApproxInvPhi m_manyDraws is empty");
-  return m_exp + m_std * CDistrib::ApproxInvPhi(p, m_manyDraws);
+  const std::vector<double>& manyDraws = ManyDraws();
+  if (manyDraws.empty()) throw vandrel::Error("CNormDistrib::ApproxInvPhi m_manyDraws is empty");
+  return m_exp + m_std * CDistrib::ApproxInvPhi(p, manyDraws);
 }
 
 std::ostream& CNormDistrib::WriteName(std::ostream& out) const { return out << "NormDistrib" << "\n"; }
@@ -149,8 +148,9 @@ double CNormDistrib::StdNormalDraw() {
 double CNormDistrib::Draw() const { return m_exp + m_std * StdNormalDraw(); }
 
 void CNormDistrib::InitManyDraws() {
-  m_manyDraws.clear();
-  m_manyDraws.reserve(kManyDrawsNum);
-  for (int i = 0; i < kManyDrawsNum; ++i) m_manyDraws.push_back(StdNormalDraw());
-  std::sort(m_manyDraws.begin(), m_manyDraws.end());
+  std::vector<double>& manyDraws = ManyDraws();
+  manyDraws.clear();
+  manyDraws.reserve(kManyDrawsNum);
+  for (int i = 0; i < kManyDrawsNum; ++i) manyDraws.push_back(StdNormalDraw());
+  std::sort(manyDraws.begin(), manyDraws.end());
 }

@@ -1,21 +1,20 @@
-// The process-wide generator: one 32-bit state, O(1) per draw.
+// The run's generator: one 32-bit state in the run context, O(1) per draw.
 #include "vandrel/stats/Random.h"
+
+#include "vandrel/util/RunContext.h"
 
 namespace vandrel {
 
-namespace {
-std::uint32_t g_state = 1;  // the runtime's generator starts as if seeded with 1
-}
-
-void Srand(std::uint32_t seed) { g_state = seed; }
+void Srand(std::uint32_t seed) { RunContext::Current().m_randState = seed; }
 
 int Rand() {
-  g_state = RandNextState(g_state);
-  return RandOfState(g_state);
+  std::uint32_t& state = RunContext::Current().m_randState;
+  state = RandNextState(state);
+  return RandOfState(state);
 }
 
 double RandUniform() { return Rand() * (1.0 / 32767.0); }
 
-std::uint32_t RandState() { return g_state; }
+std::uint32_t RandState() { return RunContext::Current().m_randState; }
 
 }  // namespace vandrel

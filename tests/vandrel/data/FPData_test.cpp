@@ -11,6 +11,7 @@
 
 #include "vandrel/data/SimHandler.h"
 #include "vandrel/util/Error.h"
+#include "vandrel/RunState.h"
 
 namespace {
 

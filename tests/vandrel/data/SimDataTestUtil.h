@@ -17,6 +17,7 @@
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/data/SimHandler.h"
 #include "vandrel/util/Error.h"
+#include "vandrel/RunState.h"
 
 namespace simdata_test {
 

@@ -14,6 +14,7 @@
 #include "vandrel/data/SimHandler.h"
 #include "vandrel/stats/SimDistrib.h"
 #include "vandrel/util/Error.h"
+#include "vandrel/RunState.h"
 
 using cuttest::WEdge;
 

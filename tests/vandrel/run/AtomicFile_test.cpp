@@ -24,6 +24,7 @@
 #include "vandrel/run/ProgramManager.h"
 #include "vandrel/stats/SimDistrib.h"
 #include "vandrel/util/Error.h"
+#include "vandrel/RunState.h"
 
 namespace {
 

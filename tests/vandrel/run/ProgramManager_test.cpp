@@ -14,6 +14,7 @@
 #include "vandrel/data/SimHandler.h"
 #include "vandrel/run/AnalysisFile.h"
 #include "vandrel/util/Error.h"
+#include "vandrel/RunState.h"
 
 namespace {
 

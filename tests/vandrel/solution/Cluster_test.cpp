@@ -9,6 +9,7 @@
 
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/util/Error.h"
+#include "vandrel/RunState.h"
 
 namespace {
 

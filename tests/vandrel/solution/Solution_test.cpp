@@ -19,6 +19,7 @@
 #include "vandrel/stats/DataFileAnalyzer.h"
 #include "vandrel/stats/NormDistrib.h"
 #include "vandrel/util/Error.h"
+#include "vandrel/RunState.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ class FPSolutionTest : public ::testing::Test {
     ResetFingerprintStateForTests();
     m_handler.reset(new CDotProductSimHandler(new CMeanSqNorm(0), new CDotProductSim()));
     CNormFP::SetSimilarityHandler(m_handler.get());
-    if (CNormDistrib::m_manyDraws.empty()) CNormDistrib::InitManyDraws();
+    if (CNormDistrib::ManyDraws().empty()) CNormDistrib::InitManyDraws();
     const std::string prefix = ::testing::TempDir() + std::to_string(getpid()) + "_fp_solution_data";
     {
       std::ofstream orig(prefix + ".orig");

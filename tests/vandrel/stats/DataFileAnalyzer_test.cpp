@@ -16,6 +16,7 @@
 #include "vandrel/data/SimilarityData.h"
 #include "vandrel/stats/Random.h"
 #include "vandrel/stats/SimDistrib.h"
+#include "vandrel/RunState.h"
 
 namespace {
 
