@@ -24,7 +24,7 @@
 #include "tfenrich/Location.h"
 #include "tfenrich/Random.h"
 #include "tfenrich/Scores.h"
-#include "vandrel/data/NumberText.h"
+#include "vandrel/util/NumberText.h"
 #include "vandrel/data/SimHandler.h"
 #include "vandrel/stats/SortDoubles.h"
 

@@ -6,7 +6,7 @@
 
 #include "fuzz/FuzzUtil.h"
 #include "vandrel/data/Fingerprint.h"
-#include "vandrel/run/AnalysisFile.h"
+#include "vandrel/util/AnalysisFile.h"
 #include "vandrel/run/ProgramManager.h"
 #include "vandrel/util/Error.h"
 #include "vandrel/util/RunContext.h"

@@ -8,7 +8,7 @@
 
 #include "fuzz/FuzzUtil.h"
 #include "vandrel/data/SimilarityData.h"
-#include "vandrel/stats/DataFileAnalyzer.h"
+#include "vandrel/data/DataFileAnalyzer.h"
 #include "vandrel/stats/NormDistrib.h"
 #include "vandrel/util/Error.h"
 

@@ -12,9 +12,9 @@
 #include <system_error>
 #include <thread>
 
-#include "vandrel/data/NumberText.h"
+#include "vandrel/util/NumberText.h"
 #include "vandrel/data/SimHandler.h"
-#include "vandrel/run/AtomicFile.h"
+#include "vandrel/util/AtomicFile.h"
 #include "vandrel/util/Error.h"
 #include "vandrel/util/RunContext.h"
 

@@ -14,14 +14,14 @@
 #include <thread>
 
 #include "vandrel/data/FPData.h"
-#include "vandrel/data/NumberText.h"
+#include "vandrel/util/NumberText.h"
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/data/SimFileParsing.h"
 #include "vandrel/data/SimHandler.h"
-#include "vandrel/graph/IDHash.h"
-#include "vandrel/run/AtomicFile.h"
-#include "vandrel/stats/DataFileAnalyzer.h"
-#include "vandrel/stats/Random.h"
+#include "vandrel/util/IDHash.h"
+#include "vandrel/util/AtomicFile.h"
+#include "vandrel/data/DataFileAnalyzer.h"
+#include "vandrel/util/Random.h"
 #include "vandrel/stats/SimDistrib.h"
 #include "vandrel/util/Error.h"
 

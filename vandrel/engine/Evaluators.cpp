@@ -14,7 +14,7 @@
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/data/SimHandler.h"
 #include "vandrel/graph/SimilarityGraph.h"
-#include "vandrel/stats/DataFileAnalyzer.h"
+#include "vandrel/data/DataFileAnalyzer.h"
 #include "vandrel/stats/NormDistrib.h"
 #include "vandrel/stats/SimDistrib.h"
 #include "vandrel/util/Error.h"

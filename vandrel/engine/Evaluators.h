@@ -29,7 +29,7 @@
 // CKernels<T> has to be complete before the evaluators are declared.
 #include "vandrel/engine/Kernels.h"
 #include "vandrel/engine/TypeTags.h"
-#include "vandrel/graph/IDHash.h"
+#include "vandrel/util/IDHash.h"
 
 // ----------------------------------------------------------------------------
 // Interfaces used by the adoption, rejection and merge strategies.

@@ -6,7 +6,7 @@
 #include "vandrel/engine/CompactSplitter.h"
 #include "vandrel/engine/Evaluators.h"
 #include "vandrel/graph/SimilarityGraph.h"
-#include "vandrel/run/AnalysisFile.h"
+#include "vandrel/util/AnalysisFile.h"
 #include "vandrel/solution/Cluster.h"
 #include "vandrel/stats/NormDistrib.h"
 #include "vandrel/stats/SimDistrib.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "vandrel/graph/Graph.h"
-#include "vandrel/stats/DataFileAnalyzer.h"
+#include "vandrel/data/DataFileAnalyzer.h"
 
 class CSimilarityData;
 class CSIMnFPData;

@@ -10,10 +10,10 @@
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/data/SimHandler.h"
 #include "vandrel/engine/SuperZelk.h"
-#include "vandrel/run/AnalysisFile.h"
-#include "vandrel/run/StageTimer.h"
+#include "vandrel/util/AnalysisFile.h"
+#include "vandrel/util/StageTimer.h"
 #include "vandrel/solution/Solution.h"
-#include "vandrel/stats/Random.h"
+#include "vandrel/util/Random.h"
 #include "vandrel/util/Error.h"
 
 namespace {

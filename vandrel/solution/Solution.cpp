@@ -8,7 +8,7 @@
 
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/graph/SimilarityGraph.h"
-#include "vandrel/run/AtomicFile.h"
+#include "vandrel/util/AtomicFile.h"
 #include "vandrel/solution/Cluster.h"
 #include "vandrel/util/Error.h"
 

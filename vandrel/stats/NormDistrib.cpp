@@ -12,7 +12,7 @@
 #include <ostream>
 #include <string>
 
-#include "vandrel/stats/Random.h"
+#include "vandrel/util/Random.h"
 #include "vandrel/util/Error.h"
 
 namespace {

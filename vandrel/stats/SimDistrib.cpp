@@ -15,9 +15,9 @@
 #include <sstream>
 #include <typeinfo>
 
-#include "vandrel/run/AtomicFile.h"
+#include "vandrel/util/AtomicFile.h"
 #include "vandrel/stats/EM.h"
-#include "vandrel/stats/Random.h"
+#include "vandrel/util/Random.h"
 #include "vandrel/stats/SortDoubles.h"
 #include "vandrel/util/Error.h"
 

@@ -11,7 +11,7 @@
 #include "SimDataTestUtil.h"
 #include "vandrel/data/SimFileParsing.h"
 #include "vandrel/data/SimilarityData.h"
-#include "vandrel/stats/DataFileAnalyzer.h"
+#include "vandrel/data/DataFileAnalyzer.h"
 #include "vandrel/stats/NormDistrib.h"
 #include "vandrel/stats/SimDistrib.h"
 

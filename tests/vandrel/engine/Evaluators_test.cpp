@@ -21,7 +21,7 @@
 #include "vandrel/data/SimilarityData.h"
 #include "vandrel/engine/Kernels.h"
 #include "vandrel/graph/SimilarityGraph.h"
-#include "vandrel/stats/DataFileAnalyzer.h"
+#include "vandrel/data/DataFileAnalyzer.h"
 #include "vandrel/stats/NormDistrib.h"
 #include "vandrel/stats/SimDistrib.h"
 #include "vandrel/solution/Cluster.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "vandrel/engine/Executer.h"
-#include "vandrel/run/AnalysisFile.h"
+#include "vandrel/util/AnalysisFile.h"
 #include "vandrel/util/Error.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Id hash: growth, bucket placement, iteration order, erase promotion,
 // copies and misuse of iterators and cells.
 
-#include "vandrel/graph/IDHash.h"
+#include "vandrel/util/IDHash.h"
 
 #include <gtest/gtest.h>
 

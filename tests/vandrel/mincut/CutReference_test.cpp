@@ -17,7 +17,7 @@
 
 #include "CutTestGraphs.h"
 #include "vandrel/graph/Graph.h"
-#include "vandrel/graph/IDHash.h"
+#include "vandrel/util/IDHash.h"
 #include "vandrel/graph/SimilarityGraph.h"
 #include "vandrel/mincut/Dinic.h"
 #include "vandrel/mincut/HaoOrlin.h"

@@ -1,5 +1,5 @@
 // The analysis log: switch, file handling, flushing and number formatting.
-#include "vandrel/run/AnalysisFile.h"
+#include "vandrel/util/AnalysisFile.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

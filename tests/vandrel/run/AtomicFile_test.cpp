@@ -20,7 +20,7 @@
 #include "vandrel/data/FPData.h"
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/data/SimilarityData.h"
-#include "vandrel/run/AtomicFile.h"
+#include "vandrel/util/AtomicFile.h"
 #include "vandrel/run/ProgramManager.h"
 #include "vandrel/stats/SimDistrib.h"
 #include "vandrel/util/Error.h"

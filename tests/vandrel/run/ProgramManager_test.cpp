@@ -12,7 +12,7 @@
 
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/data/SimHandler.h"
-#include "vandrel/run/AnalysisFile.h"
+#include "vandrel/util/AnalysisFile.h"
 #include "vandrel/util/Error.h"
 #include "vandrel/RunState.h"
 

@@ -16,7 +16,7 @@
 #include "vandrel/data/SimilarityData.h"
 #include "vandrel/graph/SimilarityGraph.h"
 #include "vandrel/solution/Cluster.h"
-#include "vandrel/stats/DataFileAnalyzer.h"
+#include "vandrel/data/DataFileAnalyzer.h"
 #include "vandrel/stats/NormDistrib.h"
 #include "vandrel/util/Error.h"
 #include "vandrel/RunState.h"

@@ -1,5 +1,5 @@
 // The run's generator: one 32-bit state in the run context, O(1) per draw.
-#include "vandrel/stats/Random.h"
+#include "vandrel/util/Random.h"
 
 #include "vandrel/util/RunContext.h"
 

@@ -1,5 +1,5 @@
 // The run's analysis log: opening, closing and writing captured records.
-#include "vandrel/run/AnalysisFile.h"
+#include "vandrel/util/AnalysisFile.h"
 
 #include <fstream>
 #include <iostream>

@@ -9,9 +9,9 @@
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/data/SimFileParsing.h"
 #include "vandrel/data/SimHandler.h"
-#include "vandrel/run/StageTimer.h"
-#include "vandrel/stats/DataFileAnalyzer.h"
-#include "vandrel/stats/Random.h"
+#include "vandrel/util/StageTimer.h"
+#include "vandrel/data/DataFileAnalyzer.h"
+#include "vandrel/util/Random.h"
 #include "vandrel/stats/SimDistrib.h"
 #include "vandrel/util/Error.h"
 

@@ -1,6 +1,6 @@
 // Data-file analyzers (common part and `.sim` input) and the graph threshold
 // analyzer.  See DataFileAnalyzer.h for what each computes and costs.
-#include "vandrel/stats/DataFileAnalyzer.h"
+#include "vandrel/data/DataFileAnalyzer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "vandrel/data/SimHandler.h"
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/data/SimFileParsing.h"
-#include "vandrel/stats/Random.h"
+#include "vandrel/util/Random.h"
 #include "vandrel/stats/SimDistrib.h"
 #include "vandrel/util/Error.h"
 
