@@ -13,6 +13,7 @@
 #include "vandrel/util/Random.h"
 #include "vandrel/stats/SimDistrib.h"
 #include "vandrel/util/Error.h"
+#include "vandrel/util/Sentinels.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ double CDataFileAnalyzer::CalcSimTh(std::uint64_t k) {
   if (!m_simDistrib) throw vandrel::Error("CDataFileAnalyzer::CalcSimTh - simDistrib was not created");
   if (m_simValsNum == 0) m_simValsNum = GetSimValsNum();
   const std::uint64_t n = m_simValsNum;
-  if (k >= n) return -1000000.0;
+  if (k >= n) return vandrel::kThresholdKeepingAll;
 
   const CDistrib& mates = *m_simDistrib->GetDistrib(0);
   const CDistrib& nonMates = *m_simDistrib->GetDistrib(1);
@@ -161,8 +162,8 @@ CSDDataFileAnalyzer::CSDDataFileAnalyzer(const std::string& prefix) : CDataFileA
   // One pass over the values: element start positions, value range, sample.
   const double q = m_estimatedLines > 0 ? kSampleSize / static_cast<double>(m_estimatedLines)
                                         : std::numeric_limits<double>::infinity();
-  m_minSimVal = 1000000.0;
-  m_maxSimVal = -1000000.0;
+  m_minSimVal = vandrel::kSimRangeStart;
+  m_maxSimVal = -vandrel::kSimRangeStart;
   m_starts.assign(m_names.size(), kUnset);
   std::vector<double> sample;
   {
@@ -246,7 +247,7 @@ std::istream& CSDDataFileAnalyzer::GetElementStream(unsigned int id) {
 
 void CThDistribAnalyzer::Init(const CSimDistrib* model) {
   m_simDistrib = model;
-  m_weightTh = -100000000.0;
+  m_weightTh = vandrel::kBelowAnyWeight;
   m_roots.clear();
   m_missingEdgeWeight = 0.0;
   m_hasUnlistedWeight = false;
@@ -323,8 +324,8 @@ void CThDistribAnalyzer::SetWeightTh(double w) {
   const CSimDistrib& model = *m_simDistrib;
   m_roots = model.SolveLogRatio(w);
 
-  double minSim = -100000000.0;
-  double maxSim = 100000000.0;
+  double minSim = vandrel::kBelowAnyWeight;
+  double maxSim = vandrel::kAboveAnyWeight;
   if (const CSimilarityHandler* handler = CNormFP::GetSimilarityHandler()) {
     minSim = handler->GetMinSim();
     maxSim = handler->GetMaxSim();

@@ -18,13 +18,9 @@
 #include "vandrel/stats/NormDistrib.h"
 #include "vandrel/stats/SimDistrib.h"
 #include "vandrel/util/Error.h"
+#include "vandrel/util/Sentinels.h"
 
 namespace {
-
-// Marker values of the threshold parameters.
-constexpr double kMatesMeanMarker = -3000000.0;
-constexpr double kKernelStatsMarker = -2000000.0;
-constexpr double kMidMeansMarker = -1000000.0;
 
 const CSimDistrib& ModelOf(const CSimilarityGraph& graph) {
   return *graph.m_analyzer.GetSimDistrib();
@@ -422,8 +418,8 @@ void CFPAEvalMeanSim::EvaluateAll(const Kernels&, const std::vector<Kernel*>& ke
 
 double CFPAEvalMeanSim::ResolveThreshold(const Kernels& kernels,
                                          double value) const {
-  if (value == kMatesMeanMarker) return MatesMean();
-  if (value != kKernelStatsMarker) return value;
+  if (value == vandrel::kMatesMeanMarker) return MatesMean();
+  if (value != vandrel::kKernelStatsMarker) return value;
   const double within = WithinMeanSim(kernels);
   if (kernels.GetKernelsNum() >= 2) {
     const double between = BetweenMeanSim(kernels);
@@ -446,8 +442,8 @@ double CFPREvalMeanSim::Evaluate(const Kernel& kernel, unsigned int id) const {
 
 double CFPREvalMeanSim::ResolveThreshold(const Kernels& kernels,
                                          double value) const {
-  if (value == kMatesMeanMarker) return MatesMean();
-  if (value != kKernelStatsMarker) return value;
+  if (value == vandrel::kMatesMeanMarker) return MatesMean();
+  if (value != vandrel::kKernelStatsMarker) return value;
   const double within = WithinMeanSim(kernels);
   const double between = BetweenMeanSim(kernels);
   return 0.9 * within + (1 - 0.9) * between;
@@ -463,8 +459,8 @@ double CFPMEvalMeanSim::Evaluate(const Kernel& kernel1,
 }
 
 double CFPMEvalMeanSim::ResolveThreshold(const Kernels&, double value) const {
-  if (value == kMatesMeanMarker) return MatesMean();
-  if (value == kMidMeansMarker) return 0.5 * (MatesMean() + NonMatesMean());
+  if (value == vandrel::kMatesMeanMarker) return MatesMean();
+  if (value == vandrel::kMidMeansMarker) return 0.5 * (MatesMean() + NonMatesMean());
   return value;
 }
 

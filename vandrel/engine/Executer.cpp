@@ -22,6 +22,7 @@
 #include "vandrel/stats/SimDistrib.h"
 #include "vandrel/util/Error.h"
 #include "vandrel/util/RunContext.h"
+#include "vandrel/util/Sentinels.h"
 
 namespace {
 
@@ -30,10 +31,6 @@ constexpr unsigned int kMinScreenSize = 250;
 constexpr unsigned int kMinSuperCompSize = 14;   // smaller components: final singletons
 constexpr unsigned int kMinSplitPieceSize = 15;  // smaller split pieces: retried later
 constexpr unsigned int kMaxSuperCompSize = 2000;
-constexpr double kAllEdges = -1000000.0;
-constexpr double kKeepAllValues = -10000000.0;
-constexpr double kAutoAdoptTh = -9999999.0;
-constexpr double kEveryPairMerges = -100000000.0;
 // Edges and vertices of the super-component graphs built or in kernel
 // finding at once: about one complete graph of 2000 vertices, the largest
 // super component, so running several at once holds no more than the
@@ -148,7 +145,7 @@ template <class T>
 typename T::Graph* CExecuter<T>::NewRefinementGraph() {
   std::unique_ptr<Graph> graph(NewFullGraph(m_simTh));
   if constexpr (!Basic::kIsFP) {
-    if (m_simTh == kAllEdges && !HasEveryPair(*graph))
+    if (m_simTh == vandrel::kAllEdges && !HasEveryPair(*graph))
       graph->m_analyzer.SetUnlistedPairWeight(m_analyzer->GetMinSimVal());
   }
   return graph.release();
@@ -166,7 +163,7 @@ typename T::Graph* CExecuter<T>::NewGraph(double threshold, const IDList& ids) {
 template <class T>
 typename T::SimData* CExecuter<T>::NewSubsetData(const std::vector<unsigned int>& ids) {
   try {
-    return new SimData(*m_analyzer, kKeepAllValues, ids);
+    return new SimData(*m_analyzer, vandrel::kKeepAllValues, ids);
   } catch (const std::bad_alloc&) {
     throw vandrel::Error("CSimilarityData constructor - memory problem");
   }
@@ -220,7 +217,7 @@ void CExecuter<T>::SubmitSuperComponent(vandrel::COrderedTasks& tasks, std::size
   auto task = std::make_shared<SuperCompTask>();
   task->data.reset(NewSubsetData(m_superComps[k]));
   try {
-    task->graph.reset(new Graph(*task->data, kAllEdges));
+    task->graph.reset(new Graph(*task->data, vandrel::kAllEdges));
   } catch (const std::bad_alloc&) {
     throw vandrel::Error("CExecuter::Run - memory problem");
   }
@@ -315,7 +312,7 @@ void CExecuter<T>::Run(double adoptTh, double rejectTh, double mergeTh, double h
       std::unique_ptr<CGraph2Components<Basic>> components;
       try {
         components.reset(
-            new CGraph2Components<Basic>(COwningHandle<Graph>(passGraph.release()), kAllEdges));
+            new CGraph2Components<Basic>(COwningHandle<Graph>(passGraph.release()), vandrel::kAllEdges));
       } catch (const std::bad_alloc&) {
         throw vandrel::Error("CSuperZelk executer :: Run - memory problem");
       }
@@ -376,7 +373,7 @@ void CExecuter<T>::Run(double adoptTh, double rejectTh, double mergeTh, double h
 
   std::cout << "Finished 100 % of main part ..." << std::endl;
   vandrel::ScopedStage refining("refinement");
-  RefineKernels(kAutoAdoptTh, rejectTh, mergeTh, clustersNum, homogeneity);
+  RefineKernels(vandrel::kAutoAdoptTh, rejectTh, mergeTh, clustersNum, homogeneity);
   CAnalysisFile::Write("\n\n--->Super Zelk finished\nKernels num = ", m_kernels->GetKernelsNum(),
                        ", Singletons num = ", Unplaced(), "\n");
 
@@ -403,12 +400,12 @@ void CExecuter<T>::RefineKernels(double a, double rejectTh, double mergeTh, int 
   const bool supplied = h > 0.0 && h < 1.0;
   if (!supplied) h = ModelOf(*m_analyzer).GetDistrib(0)->GetExp();
 
-  if (a == kAutoAdoptTh) {
+  if (a == vandrel::kAutoAdoptTh) {
     if (!supplied) {
       CMergeBest<Basic> merger(evaluators.m_merge.get());
       CAnalysisFile::Write("\n--->SuperZelk Merging");
       if (clustersNum != 0) {
-        merger.MergeAll(*m_kernels, kEveryPairMerges, clustersNum);
+        merger.MergeAll(*m_kernels, vandrel::kBelowAnyWeight, clustersNum);
       } else {
         const double theta = evaluators.m_merge->ResolveThreshold(*m_kernels, mergeTh);
         merger.MergeAll(*m_kernels, theta, 1);

@@ -11,12 +11,10 @@
 #include "vandrel/stats/NormDistrib.h"
 #include "vandrel/stats/SimDistrib.h"
 #include "vandrel/util/Error.h"
+#include "vandrel/util/Sentinels.h"
 
 namespace {
 
-constexpr double kNoHomogeneity = -10000000.0;
-constexpr double kFPDefaultThreshold = -3000000.0;
-constexpr double kAllEdges = -1000000.0;
 constexpr unsigned int kMinKernelSize = 14;
 constexpr double kMaxPartSize = 15.0;
 
@@ -103,13 +101,13 @@ template <class T>
 void CFullZelk<T>::EffectiveThresholds(const Graph& graph, double homogeneity,
                                        double adoptTh, double* hh, double* a) {
   *a = adoptTh;
-  if (homogeneity == kNoHomogeneity) {
-    *hh = kNoHomogeneity;
+  if (homogeneity == vandrel::kNoHomogeneity) {
+    *hh = vandrel::kNoHomogeneity;
   } else if (homogeneity <= 0.0 || homogeneity >= 1.0) {
     *hh = graph.GetSimDistrib()->GetDistrib(0)->GetExp();
   } else {
     *hh = homogeneity;
-    if (adoptTh == kFPDefaultThreshold) *a = homogeneity;
+    if (adoptTh == vandrel::kMatesMeanMarker) *a = homogeneity;
   }
 }
 
@@ -136,13 +134,13 @@ void CFullZelk<T>::ProcessPart(const COwningHandle<Graph>& handle, double hh) {
   std::list<unsigned int> isolated = part->RemoveIsolatedVertices();
   m_singletons.splice(m_singletons.end(), isolated);
 
-  CGraph2Components<Basic> components(part, kAllEdges);
+  CGraph2Components<Basic> components(part, vandrel::kAllEdges);
   CAnalysisFile::Write("\nNumber of components = ", components.GetComponentsNum());
   for (unsigned int j = 0; j < components.GetComponentsNum(); ++j) {
     CComp2Screened<Basic> screened(components.TakeComponent(j));
     std::list<unsigned int> out = screened.GetScreenedIDs();
     m_singletons.splice(m_singletons.end(), out);
-    CGraph2Components<Basic> pieces(screened.TakeScreenedGraph(), kAllEdges);
+    CGraph2Components<Basic> pieces(screened.TakeScreenedGraph(), vandrel::kAllEdges);
     for (unsigned int k = 0; k < pieces.GetComponentsNum(); ++k) {
       CBasicZelk<T> basic(pieces.TakeComponent(k), kMinKernelSize, hh);
       m_singletons.splice(m_singletons.end(), basic.m_singletons);

@@ -12,11 +12,9 @@
 
 #include "vandrel/mincut/MinCut.h"
 #include "vandrel/util/Error.h"
+#include "vandrel/util/Sentinels.h"
 
 namespace {
-// Edge floor value that asks for the widest floor, and that floor.
-constexpr double kWidestFloorMarker = -1000000.0;
-constexpr double kWidestFloor = -100000000.0;
 constexpr unsigned int kDefaultMinScreenSize = 250;
 }  // namespace
 
@@ -40,7 +38,7 @@ template <class T>
 CGraph2Components<T>::CGraph2Components(const COwningHandle<Graph>& g,
                                         double minWeight)
     : CTransformer<Graph, Component>(g) {
-  if (minWeight == kWidestFloorMarker) minWeight = kWidestFloor;
+  if (minWeight == vandrel::kWidestFloorMarker) minWeight = vandrel::kBelowAnyWeight;
   Graph& graph = *this->m_input;
   std::vector<std::vector<int>> ordered;
   try {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vandrel/util/Error.h"
+#include "vandrel/util/Sentinels.h"
 
 // ---------------------------------------------------------------- edge pool
 
@@ -545,7 +546,7 @@ void CGraph::DeleteVertices(const std::vector<int>& indices) {
 
 CEdge* CGraph::MinWeightEdge() const {
   CEdge* best = nullptr;
-  double bound = 1e8;
+  double bound = vandrel::kAboveAnyWeight;
   for (const CVertex* v : m_vertices) {
     if (v == nullptr) continue;
     for (CEdge* e : v->m_edges[0]) {

@@ -44,16 +44,15 @@
 #include "vandrel/graph/SimilarityGraph.h"
 #include "vandrel/mincut/ArcLayout.h"
 #include "vandrel/util/Error.h"
+#include "vandrel/util/Sentinels.h"
 
 namespace {
 
-// Pushes along a residual capacity at or below this are ignored.
-const double kResidualEps = 1e-7;
-// Starting bound of the best cut and of the relabelling minimum.
-const double kBestBound = 1e8;
-const int kLabelBound = 100000000;
+// Pushes along a residual capacity at or below vandrel::kResidualEps are
+// ignored.  The best cut starts at vandrel::kAboveAnyWeight, the relabelling
+// minimum at vandrel::kLabelBound.
 // m_awakeLabel of a dormant vertex: never equal to a label, a label - 1 or a
-// label + 1, and above kLabelBound, so that the relabelling minimum passes
+// label + 1, and above vandrel::kLabelBound, so that the relabelling minimum passes
 // over it without a test of its own.
 const int kAsleep = INT_MAX;
 const int kNone = -1;
@@ -174,7 +173,7 @@ std::list<int> CHaoOrlin::Run(CComponent* component) {
     return result;
   }
 
-  double best = kBestBound;
+  double best = vandrel::kAboveAnyWeight;
   std::vector<int> bestSide;
   int next = s;
   bool firstPass = true;
@@ -346,7 +345,7 @@ bool CHaoOrlin::PushAlong(int v, const Head* head, int* arc, int stop, int* keep
     if (a == stop) break;
     const int edge = EdgeOf<kFromV1>(v, a);
     const double residual = Residual<kFromV1>(edge);
-    if (!(residual > kResidualEps)) continue;
+    if (!(residual > vandrel::kResidualEps)) continue;
     const double delta = residual < excess ? residual : excess;
     excess -= delta;
     Push<kFromV1>(edge, head[a], delta);
@@ -354,7 +353,7 @@ bool CHaoOrlin::PushAlong(int v, const Head* head, int* arc, int stop, int* keep
       *arc = a;
       return true;
     }
-    if (*keep == noKeep && Residual<kFromV1>(edge) > kResidualEps) *keep = a;
+    if (*keep == noKeep && Residual<kFromV1>(edge) > vandrel::kResidualEps) *keep = a;
   }
   *arc = stop;
   return false;
@@ -377,7 +376,7 @@ bool CHaoOrlin::LowerResidualLabel(int v, const Head* head, int begin, int stop,
                                    int* firstArc) const {
   for (int a = begin; a < stop; ++a) {
     const int label = m_awakeLabel[head[a]];
-    if (label < *minLabel && Residual<kFromV1>(EdgeOf<kFromV1>(v, a)) > kResidualEps) {
+    if (label < *minLabel && Residual<kFromV1>(EdgeOf<kFromV1>(v, a)) > vandrel::kResidualEps) {
       *minLabel = label;
       *firstArc = a;
       if (label == floor) return true;
@@ -392,7 +391,7 @@ bool CHaoOrlin::Relabel(int v, const Head* head, bool noAdmissible) {
   // With no admissible arc left the first residual arc at v's own label
   // settles the minimum (see the file comment).
   const int floor = noAdmissible ? oldLabel : -1;
-  int minLabel = kLabelBound;
+  int minLabel = vandrel::kLabelBound;
   const int begin = m_firstArc[v];
   const int split = m_listSplit[v];
   const int end = m_firstArc[v + 1];
@@ -402,7 +401,7 @@ bool CHaoOrlin::Relabel(int v, const Head* head, bool noAdmissible) {
   int firstArc = begin;
   if (!LowerResidualLabel<true>(v, head, begin, split, floor, &minLabel, &firstArc))
     LowerResidualLabel<false>(v, head, split, end, floor, &minLabel, &firstArc);
-  if (minLabel == kLabelBound) {
+  if (minLabel == vandrel::kLabelBound) {
     PutToSleep(v, static_cast<int>(m_dormant.size()));
     return false;
   }

@@ -15,11 +15,9 @@
 #include "vandrel/solution/Solution.h"
 #include "vandrel/util/Random.h"
 #include "vandrel/util/Error.h"
+#include "vandrel/util/Sentinels.h"
 
 namespace {
-
-constexpr double kNoHomogeneity = -10000000.0;
-constexpr double kFPThreshold = -3000000.0;
 
 std::unique_ptr<char[]> HeapCopy(const std::string& text) {
   auto copy = std::make_unique<char[]>(text.size() + 1);
@@ -76,7 +74,7 @@ void CProgramManager::Run(const char* parametersFile) {
 void CProgramManager::InitParms(const char* parametersFile) {
   Reset();
   m_clustersNum = 0;
-  m_homogeneity = kNoHomogeneity;
+  m_homogeneity = vandrel::kNoHomogeneity;
 
   std::ifstream in(parametersFile);
   if (!in.is_open()) throw vandrel::Error("CProgramManager::InitParms - can't open parameters file");
@@ -87,7 +85,7 @@ void CProgramManager::InitParms(const char* parametersFile) {
     m_adoptTh = m_rejectTh = m_mergeTh = 0.0;
   } else if (dataType == "FP") {
     m_dataType = 1;
-    m_adoptTh = m_rejectTh = m_mergeTh = kFPThreshold;
+    m_adoptTh = m_rejectTh = m_mergeTh = vandrel::kMatesMeanMarker;
   } else {
     std::cerr << "illegal data type name" << std::endl;
     throw vandrel::Error("CProgramManager::InitParms - illegal data type (not SD or FP)");

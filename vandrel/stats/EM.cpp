@@ -7,6 +7,7 @@
 #include <new>
 
 #include "vandrel/util/Error.h"
+#include "vandrel/util/Sentinels.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ void CEM::InitParms(const std::vector<double>& values, std::unique_ptr<CDistrib>
   // Grid over the separation d (in units of the shared standard deviation)
   // and the prior p.  The counters accumulate in 64-bit floating point, so
   // the last values visited are 2.4 and 0.24.
-  double bestErr = 1000000.0;
+  double bestErr = vandrel::kLargeSquaredError;
   for (double d = 0.5; d <= 2.5; d += 0.1) {
     for (double p = 0.05; p <= 0.25; p += 0.01) {
       const double q = 1.0 - p;

@@ -27,6 +27,12 @@ std::string DistribPath(const std::string& prefix) { return prefix + ".distrib";
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// The mean and the (n - 1) standard deviation of the simulated weights, n
+// being the number of draws per class.
+constexpr double kDraws = CSimDistrib::kSimDrawsNum;
+constexpr double kInvDraws = 1.0 / kDraws;
+constexpr double kInvDrawsLessOne = 1.0 / (kDraws - 1.0);
+
 }  // namespace
 
 CSimDistrib::CSimDistrib() = default;
@@ -259,9 +265,9 @@ void CSimDistrib::SimulateWeights() {
     }
   }
   for (int c = 0; c < 2; ++c) {
-    const double mean = sums[c] * 0.00001;
+    const double mean = sums[c] * kInvDraws;
     m_weightMeans[c] = mean;
-    m_weightStds[c] = std::sqrt((sumsSq[c] - mean * mean * 100000.0) * 1.000010000100001e-5);
+    m_weightStds[c] = std::sqrt((sumsSq[c] - mean * mean * kDraws) * kInvDrawsLessOne);
     const std::vector<double>& weights = m_simWeights[c];
     m_maxWeights[c] = weights.empty() ? 0.0 : *std::max_element(weights.begin(), weights.end());
     m_sorted[c] = false;
