@@ -26,7 +26,7 @@
 #include "tfenrich/Random.h"
 #include "tfenrich/Scores.h"
 #include "vandrel/data/AllPairsKernel.h"
-#include "vandrel/data/NumberText.h"
+#include "vandrel/util/NumberText.h"
 #include "vandrel/data/SimHandler.h"
 #include "vandrel/stats/SortDoubles.h"
 

@@ -6,6 +6,7 @@
 #include "fuzz/FuzzUtil.h"
 #include "vandrel/stats/NormDistrib.h"
 #include "vandrel/stats/SimDistrib.h"
+#include "vandrel/util/Error.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzutil::SilenceStdStreams();
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A model that was accepted must answer its basic questions.
     (void)model.CalcLogRatio(0.5);
     (void)model.SolveLogRatio(0.0);
-  } catch (const char*) {
+  } catch (const vandrel::Error&) {
   }
   return 0;
 }

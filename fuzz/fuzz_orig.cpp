@@ -8,11 +8,14 @@
 #include "vandrel/data/FPData.h"
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/run/ProgramManager.h"
+#include "vandrel/util/Error.h"
+#include "vandrel/util/RunContext.h"
 
 namespace {
 
 void ReadOnce(const std::string& prefix, const char* similarityType) {
-  ResetFingerprintStateForTests();
+  vandrel::RunContext context;  // a fresh length and handler for each read
+  vandrel::RunContext::Scope scope(context);
   CProgramManager manager;  // owns the handler for this read
   manager.InitSimHandler(similarityType);
   try {
@@ -24,9 +27,8 @@ void ReadOnce(const std::string& prefix, const char* similarityType) {
     for (unsigned int i = 0; i < m.Size(); ++i)
       for (unsigned int j = 0; j < CFingerprint::GetLength(); ++j) sink = sink + m[i][j];
     if (data.GetNames().size() != m.Size()) __builtin_trap();
-  } catch (const char*) {
+  } catch (const vandrel::Error&) {
   }
-  ResetFingerprintStateForTests();
 }
 
 }  // namespace

@@ -6,26 +6,26 @@
 
 #include "fuzz/FuzzUtil.h"
 #include "vandrel/data/Fingerprint.h"
-#include "vandrel/run/AnalysisFile.h"
+#include "vandrel/util/AnalysisFile.h"
 #include "vandrel/run/ProgramManager.h"
+#include "vandrel/util/Error.h"
+#include "vandrel/util/RunContext.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzutil::SilenceStdStreams();
-  CAnalysisFile::SetAnalysis(false);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string path = fuzzutil::WriteFile("params.txt", data, size);
-  // Each input may install a similarity handler; start from none.
-  ResetFingerprintStateForTests();
-  {
-    CProgramManager manager;
-    try {
-      manager.InitParms(path.c_str());
-    } catch (const char*) {
-    }
+  // Each input may install a similarity handler: a fresh context (whose
+  // analysis log is off) for each.
+  vandrel::RunContext context;
+  vandrel::RunContext::Scope scope(context);
+  CProgramManager manager;
+  try {
+    manager.InitParms(path.c_str());
+  } catch (const vandrel::Error&) {
   }
-  ResetFingerprintStateForTests();
   return 0;
 }

@@ -8,8 +8,9 @@
 
 #include "fuzz/FuzzUtil.h"
 #include "vandrel/data/SimilarityData.h"
-#include "vandrel/stats/DataFileAnalyzer.h"
+#include "vandrel/data/DataFileAnalyzer.h"
 #include "vandrel/stats/NormDistrib.h"
+#include "vandrel/util/Error.h"
 
 namespace {
 
@@ -42,14 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       CSimilarityData whole(analyzer, -1000000.0, all);
       CheckTable(whole, all.size());
-    } catch (const char*) {
+    } catch (const vandrel::Error&) {
     }
     try {
       CSimilarityData part(analyzer, 0.0, odd);
       CheckTable(part, odd.size());
-    } catch (const char*) {
+    } catch (const vandrel::Error&) {
     }
-  } catch (const char*) {
+  } catch (const vandrel::Error&) {
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "fuzz/FuzzUtil.h"
 #include "vandrel/data/SimilarityData.h"
+#include "vandrel/util/Error.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ void ReadOnce(const std::string& prefix, double threshold) {
       if (v.GetFirst() >= n || v.GetSecond() >= n) __builtin_trap();
       if (!(v.GetValue() > threshold)) __builtin_trap();
     }
-  } catch (const char*) {
+  } catch (const vandrel::Error&) {
   }
 }
 

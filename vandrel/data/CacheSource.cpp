@@ -11,7 +11,8 @@
 #include <sstream>
 
 #include "vandrel/data/SimFileParsing.h"
-#include "vandrel/run/AtomicFile.h"
+#include "vandrel/util/AtomicFile.h"
+#include "vandrel/util/Error.h"
 
 namespace vandrel {
 
@@ -27,7 +28,7 @@ std::string s_dueText;
   std::cerr << "cannot write the cache file " << path;
   if (errno != 0) std::cerr << ": " << std::strerror(errno);
   std::cerr << std::endl;
-  throw "CCacheSource - problems writing file";
+  throw vandrel::Error("CCacheSource - problems writing file");
 }
 
 // 64-bit hash of a byte stream, eight bytes at a time (a multiply and a

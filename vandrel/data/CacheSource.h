@@ -19,7 +19,7 @@
 // - caches without a side file (written by an earlier version, or supplied
 //   by hand, such as a fitted model) are used as they are and left unmarked.
 // A side file that cannot be written, or caches that cannot be removed,
-// throw "CCacheSource - problems writing file" after a line on standard
+// throw vandrel::Error("CCacheSource - problems writing file") after a line on standard
 // error naming the file.  Reads the input once (O(size of the input)).
 // The side file due is process-wide state of the one run of the process.
 #include <string>

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <limits>
 
+#include "vandrel/util/Error.h"
+
 namespace {
 
 // Reads one non-negative integer that fits in an unsigned int.
@@ -25,13 +27,13 @@ void SkipLine(std::istream& in) { in.ignore(std::numeric_limits<std::streamsize>
 CFPData::CFPData(const std::string& prefix) {
   m_normFPMtx.SetInsertionAllowed(true);
   std::ifstream in(prefix + ".orig");
-  if (!in.is_open()) throw "CFPData constructor - problems opening file";
+  if (!in.is_open()) throw vandrel::Error("CFPData constructor - problems opening file");
 
   unsigned int declared = 0;
   unsigned int taken = 0;
   try {
     unsigned int length = 0;
-    if (!ReadCount(in, declared) || !ReadCount(in, length)) throw "header does not parse";
+    if (!ReadCount(in, declared) || !ReadCount(in, length)) throw vandrel::Error("header does not parse");
     SkipLine(in);
     CFingerprint::SetLength(length);
 
@@ -41,7 +43,7 @@ CFPData::CFPData(const std::string& prefix) {
       if (name.empty()) {
         // Only the end of the input leaves no name; anything else would be a
         // stream failure that must not keep the loop turning.
-        if (!in.eof()) throw "stream failure while reading a name";
+        if (!in.eof()) throw vandrel::Error("stream failure while reading a name");
         continue;
       }
       CNormFP fp(in);
@@ -52,11 +54,11 @@ CFPData::CFPData(const std::string& prefix) {
     }
   } catch (...) {
     in.close();
-    throw "CFPData constructor - input file format is illegal";
+    throw vandrel::Error("CFPData constructor - input file format is illegal");
   }
   in.close();
   if (taken < declared) {
-    throw "CFPData constructor - number of fingerprints does not match declared number";
+    throw vandrel::Error("CFPData constructor - number of fingerprints does not match declared number");
   }
   m_normFPMtx.SetInsertionAllowed(false);
 }

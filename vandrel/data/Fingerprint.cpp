@@ -13,9 +13,11 @@
 #include <thread>
 
 #include "vandrel/data/AllPairsKernel.h"
-#include "vandrel/data/NumberText.h"
+#include "vandrel/util/NumberText.h"
 #include "vandrel/data/SimHandler.h"
-#include "vandrel/run/AtomicFile.h"
+#include "vandrel/util/AtomicFile.h"
+#include "vandrel/util/Error.h"
+#include "vandrel/util/RunContext.h"
 
 namespace {
 
@@ -35,17 +37,15 @@ bool FileExists(const std::string& path) {
 
 }  // namespace
 
-unsigned int CFingerprint::s_length = 0;
-bool CFingerprint::s_lengthSet = false;
-
-CFingerprint::CFingerprint() : m_values(s_length, 0.0f) {}
+CFingerprint::CFingerprint() : m_values(GetLength(), 0.0f) {}
 
 CFingerprint::CFingerprint(std::istream& in) {
-  m_values.reserve(std::min(s_length, kReserveCap));
-  for (unsigned int j = 0; j < s_length; ++j) {
-    if (in.eof()) throw "CFingerprint constructor - input file format problem";
+  const unsigned int length = GetLength();
+  m_values.reserve(std::min(length, kReserveCap));
+  for (unsigned int j = 0; j < length; ++j) {
+    if (in.eof()) throw vandrel::Error("CFingerprint constructor - input file format problem");
     float value = 0.0f;
-    if (!(in >> value)) throw "CFingerprint constructor - input file format problem";
+    if (!(in >> value)) throw vandrel::Error("CFingerprint constructor - input file format problem");
     m_values.push_back(value);
   }
 }
@@ -55,14 +55,14 @@ CFingerprint& CFingerprint::operator=(const CFingerprint& other) = default;
 CFingerprint::~CFingerprint() = default;
 
 float CFingerprint::operator[](unsigned int index) const {
-  if (index >= s_length || index >= m_values.size()) {
-    throw "CFingerprint::operator[] - index is out of scope";
+  if (index >= GetLength() || index >= m_values.size()) {
+    throw vandrel::Error("CFingerprint::operator[] - index is out of scope");
   }
   return m_values[index];
 }
 
 void CFingerprint::Save(std::ostream& out) const {
-  if (out.fail()) throw "CFingerprint::Save - problems with output file";
+  if (out.fail()) throw vandrel::Error("CFingerprint::Save - problems with output file");
   const std::ios_base::fmtflags shown = std::ios_base::floatfield | std::ios_base::showpos |
                                         std::ios_base::showpoint | std::ios_base::uppercase;
   if (out.precision() != 6 || (out.flags() & shown) != 0 || out.width() != 0) {
@@ -82,20 +82,18 @@ void CFingerprint::Save(std::ostream& out) const {
 }
 
 void CFingerprint::SetLength(unsigned int length) {
-  if (s_lengthSet && length != s_length) {
-    throw "CFingerprint::SetLength - length already set, changing is illegal";
+  vandrel::RunContext& context = vandrel::RunContext::Current();
+  if (context.m_fpLengthSet && length != context.m_fpLength) {
+    throw vandrel::Error("CFingerprint::SetLength - length already set, changing is illegal");
   }
-  s_length = length;
-  s_lengthSet = true;
+  context.m_fpLength = length;
+  context.m_fpLengthSet = true;
 }
 
-unsigned int CFingerprint::GetLength() { return s_length; }
-
-CSimilarityHandler* CNormFP::s_simHandler = nullptr;
-
 CNormFP::CNormFP(std::istream& in) : CFingerprint(in), m_factor(1.0) {
-  if (s_simHandler == nullptr) throw "CNormFP constructor - similarity handler is not set";
-  m_factor = s_simHandler->GetNormalizer()->Normalize(m_values);
+  const CSimilarityHandler* handler = GetSimilarityHandler();
+  if (handler == nullptr) throw vandrel::Error("CNormFP constructor - similarity handler is not set");
+  m_factor = handler->GetNormalizer()->Normalize(m_values);
 }
 
 CNormFP::CNormFP(const CNormFPConstPtrVec& group) : CFingerprint(), m_factor(1.0) {
@@ -133,18 +131,18 @@ CNormFP& CNormFP::operator=(const CNormFP& other) = default;
 CNormFP::~CNormFP() = default;
 
 double CNormFP::Similarity(const CNormFP& other) const {
-  if (s_simHandler == nullptr) throw "CNormFP::Similarity - similarity handler is not set";
-  return s_simHandler->GetEvaluator()->Evaluate(*this, other);
+  const CSimilarityHandler* handler = GetSimilarityHandler();
+  if (handler == nullptr) throw vandrel::Error("CNormFP::Similarity - similarity handler is not set");
+  return handler->GetEvaluator()->Evaluate(*this, other);
 }
 
 void CNormFP::SetSimilarityHandler(CSimilarityHandler* handler) {
-  if (s_simHandler != nullptr) {
-    throw "CNormFP::SetSimilarityHandler - similarity handler already set, changing is illegal";
+  vandrel::RunContext& context = vandrel::RunContext::Current();
+  if (context.m_simHandler != nullptr) {
+    throw vandrel::Error("CNormFP::SetSimilarityHandler - similarity handler already set, changing is illegal");
   }
-  s_simHandler = handler;
+  context.m_simHandler = handler;
 }
-
-CSimilarityHandler* CNormFP::GetSimilarityHandler() { return s_simHandler; }
 
 CFPConstPtrVec::CFPConstPtrVec() = default;
 CFPConstPtrVec::~CFPConstPtrVec() = default;
@@ -162,14 +160,14 @@ CNormFPMtx::CNormFPMtx(const CNormFPMtx& other) : m_insertionAllowed(true) {
       m_rows.push_back(m_fps.back()->GetValues());
     }
   } catch (const std::bad_alloc&) {
-    throw "CNormFPMtx copy constructor - memory problem";
+    throw vandrel::Error("CNormFPMtx copy constructor - memory problem");
   }
 }
 
 CNormFPMtx::~CNormFPMtx() = default;
 
 void CNormFPMtx::Insert(const CNormFP& fp) {
-  if (!m_insertionAllowed) throw "CNormFPMtx::Insert - Insertion is illegal";
+  if (!m_insertionAllowed) throw vandrel::Error("CNormFPMtx::Insert - Insertion is illegal");
   try {
     auto copy = std::make_unique<CNormFP>(fp);
     // Geometric growth: reserving exactly one more slot per insertion made
@@ -179,12 +177,12 @@ void CNormFPMtx::Insert(const CNormFP& fp) {
     m_rows.push_back(m_fps.back()->GetValues());
   } catch (const std::bad_alloc&) {
     m_rows.resize(m_fps.size());
-    throw "CNormFPMtx::Insert - memory problem";
+    throw vandrel::Error("CNormFPMtx::Insert - memory problem");
   }
 }
 
 const CNormFP& CNormFPMtx::operator[](unsigned int index) const {
-  if (index >= m_fps.size()) throw "CNormFPMtx::operator[] - index is out of scope";
+  if (index >= m_fps.size()) throw vandrel::Error("CNormFPMtx::operator[] - index is out of scope");
   return *m_fps[index];
 }
 
@@ -192,7 +190,7 @@ void CNormFPMtx::SimilarityRow(unsigned int i, unsigned int first, double* out) 
   const CNormFP& a = (*this)[i];
   if (first >= m_rows.size()) return;
   const CSimilarityHandler* handler = CNormFP::GetSimilarityHandler();
-  if (handler == nullptr) throw "CNormFP::Similarity - similarity handler is not set";
+  if (handler == nullptr) throw vandrel::Error("CNormFP::Similarity - similarity handler is not set");
   handler->GetEvaluator()->EvaluateMany(
       a.GetValues(), m_rows.data() + first, m_rows.size() - first, out);
 }
@@ -343,7 +341,7 @@ void CNormFPMtx::ForEachSimilarityRow(unsigned int threads, std::size_t blockPai
   const std::size_t n = m_fps.size();
   if (n < 2) return;
   if (CNormFP::GetSimilarityHandler() == nullptr)
-    throw "CNormFP::Similarity - similarity handler is not set";
+    throw vandrel::Error("CNormFP::Similarity - similarity handler is not set");
   if (blockPairs == 0) blockPairs = 1;
 
   // Block boundaries: consecutive rows (row i holds n - 1 - i pairs) until a
@@ -404,18 +402,12 @@ void CNormFPMtx::Save(const std::string& pathPrefix, bool overwrite) const {
   if (!overwrite && FileExists(path)) return;
   // Written beside the target and renamed into place when complete.
   vandrel::CAtomicFile file(path);
-  if (!file.IsOpen()) throw "CNormFPMtx::Save - problems opening out file";
+  if (!file.IsOpen()) throw vandrel::Error("CNormFPMtx::Save - problems opening out file");
   std::ofstream& out = file.Stream();
   out << Size() << '\t' << CFingerprint::GetLength() << '\n';
   for (const auto& fp : m_fps) {
     fp->Save(out);
     out << '\n';
   }
-  if (!file.Commit()) throw "CNormFPMtx::Save - problems opening out file";
-}
-
-void ResetFingerprintStateForTests() {
-  CFingerprint::s_length = 0;
-  CFingerprint::s_lengthSet = false;
-  CNormFP::s_simHandler = nullptr;
+  if (!file.Commit()) throw vandrel::Error("CNormFPMtx::Save - problems opening out file");
 }

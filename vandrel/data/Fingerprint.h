@@ -1,9 +1,9 @@
 #pragma once
 // Fingerprints: fixed-length vectors of 32-bit floats, one per element.
 //
-//   CFingerprint        L raw values (L is process-wide, set once).
-//   CNormFP             values normalized by the process-wide similarity
-//                       handler when read, or a (weighted) mean of others.
+//   CFingerprint        L raw values (L belongs to the run, set once).
+//   CNormFP             values normalized by the run's similarity handler
+//                       when read, or a (weighted) mean of others.
 //   CNormFPMtx          owning, ordered set of CNormFP; index = element id.
 //   CFPConstPtrVec,
 //   CNormFPConstPtrVec  non-owning groups of fingerprints (cluster members).
@@ -19,6 +19,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "vandrel/util/RunContext.h"
 
 class CSimilarityHandler;
 class CNormFPConstPtrVec;
@@ -42,11 +44,12 @@ class CFingerprint {
   // if the stream is already in a failed state.
   void Save(std::ostream& out) const;
 
-  // The process-wide length.  Setting a different length once one is set
-  // fails with "CFingerprint::SetLength - length already set, changing is
-  // illegal"; setting the same length again is allowed.
+  // The length of the run's fingerprints (vandrel::RunContext).  Setting a
+  // different length once one is set fails with "CFingerprint::SetLength -
+  // length already set, changing is illegal"; setting the same length again
+  // is allowed.
   static void SetLength(unsigned int length);
-  static unsigned int GetLength();
+  static unsigned int GetLength() { return vandrel::RunContext::Current().m_fpLength; }
 
   // The L values, contiguous.
   const float* GetValues() const { return m_values.data(); }
@@ -56,11 +59,6 @@ class CFingerprint {
   CFingerprint();
 
   std::vector<float> m_values;
-
- private:
-  static unsigned int s_length;
-  static bool s_lengthSet;
-  friend void ResetFingerprintStateForTests();
 };
 
 class CNormFP : public CFingerprint {
@@ -84,17 +82,16 @@ class CNormFP : public CFingerprint {
   double Similarity(const CNormFP& other) const;
   double GetFactor() const { return m_factor; }
 
-  // Installs the process-wide handler (not owned).  A second installation
-  // fails with "CNormFP::SetSimilarityHandler - similarity handler already
-  // set, changing is illegal".
+  // Installs the run's handler (not owned) in the current run context.  A
+  // second installation in one context fails with
+  // "CNormFP::SetSimilarityHandler - similarity handler already set,
+  // changing is illegal".
   static void SetSimilarityHandler(CSimilarityHandler* handler);
   // The installed handler, or null.
-  static CSimilarityHandler* GetSimilarityHandler();
+  static CSimilarityHandler* GetSimilarityHandler() { return vandrel::RunContext::Current().m_simHandler; }
 
  private:
   double m_factor;
-  static CSimilarityHandler* s_simHandler;
-  friend void ResetFingerprintStateForTests();
 };
 
 // Non-owning group of fingerprints.
@@ -189,8 +186,3 @@ void RunOrderedBlocks(std::size_t blocks, std::size_t blockValues, unsigned int 
                       const std::function<void(std::size_t, const double*)>& consume);
 
 }  // namespace vandrel
-
-// Test support only: forgets the process-wide fingerprint length and the
-// installed similarity handler (which is not deleted), so that one test
-// process can exercise several lengths and handlers.
-void ResetFingerprintStateForTests();

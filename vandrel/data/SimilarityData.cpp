@@ -14,15 +14,16 @@
 #include <thread>
 
 #include "vandrel/data/FPData.h"
-#include "vandrel/data/NumberText.h"
+#include "vandrel/util/NumberText.h"
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/data/SimFileParsing.h"
 #include "vandrel/data/SimHandler.h"
-#include "vandrel/graph/IDHash.h"
-#include "vandrel/run/AtomicFile.h"
-#include "vandrel/stats/DataFileAnalyzer.h"
-#include "vandrel/stats/Random.h"
+#include "vandrel/util/IDHash.h"
+#include "vandrel/util/AtomicFile.h"
+#include "vandrel/data/DataFileAnalyzer.h"
+#include "vandrel/util/Random.h"
 #include "vandrel/stats/SimDistrib.h"
+#include "vandrel/util/Error.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ unsigned int vandrel::SimilarityThreads() {
 
 CSimilarityData::CElement::CElement(std::istream& in) {
   if (!(in >> m_first >> m_second >> m_value))
-    throw "CSimilarityData::CElement constructor - problems reading file";
+    throw vandrel::Error("CSimilarityData::CElement constructor - problems reading file");
 }
 
 CSimilarityData::CSimilarityData() : m_idToIndex(new CIDHash<unsigned int>()) {}
@@ -76,7 +77,7 @@ CSimilarityData::CSimilarityData(CSDDataFileAnalyzer& analyzer, double threshold
   try {
     m_simDistrib.reset(new CSimDistrib(*model));
   } catch (const std::bad_alloc&) {
-    throw "CSimilarityData constructor - memory problems";
+    throw vandrel::Error("CSimilarityData constructor - memory problems");
   }
   ReadValsFile(analyzer.GetPrefix(), threshold);
 }
@@ -102,28 +103,28 @@ void CSimilarityData::ReleaseValues() { std::vector<CElement>().swap(m_values); 
 
 unsigned int CSimilarityData::GetSimValsNumToBigger(unsigned int index) const {
   if (index >= m_counters.size())
-    throw "CSimilarityData::GetSimValsNumToBigger - name index is out of scope";
+    throw vandrel::Error("CSimilarityData::GetSimValsNumToBigger - name index is out of scope");
   return m_counters[index].m_toBigger;
 }
 
 unsigned int CSimilarityData::GetSimValsNumToSmaller(unsigned int index) const {
   if (index >= m_counters.size())
-    throw "CSimilarityData::GetSimValsNumToSmaller - name index is out of scope";
+    throw vandrel::Error("CSimilarityData::GetSimValsNumToSmaller - name index is out of scope");
   return m_counters[index].m_toSmaller;
 }
 
 void CSimilarityData::ReadValsFile(const std::string& prefix, double threshold) {
   std::ifstream in(prefix + ".sim", std::ios::in | std::ios::binary);
-  if (!in.is_open()) throw "CSimilarityData::ReadValsFile - problems opening file";
+  if (!in.is_open()) throw vandrel::Error("CSimilarityData::ReadValsFile - problems opening file");
 
   std::string tok;
-  if (!(in >> tok) || tok != "NAMES:") throw "CSimilarityData::ReadValsFile - illegal file format";
+  if (!(in >> tok) || tok != "NAMES:") throw vandrel::Error("CSimilarityData::ReadValsFile - illegal file format");
   std::vector<std::string> names;
   while (in >> tok) {
     if (tok == "VALUES:") break;
     names.push_back(tok);
   }
-  if (in.bad()) throw "CSimilarityData::ReadValsFile - problems reading file";
+  if (in.bad()) throw vandrel::Error("CSimilarityData::ReadValsFile - problems reading file");
   m_names = std::move(names);
   m_counters.assign(m_names.size(), CValuesCounter());
   // A whole file covers every element: id = index.
@@ -146,10 +147,10 @@ void CSimilarityData::ReadValsFile(const std::string& prefix, double threshold) 
     const vandrel::EValueLine kind = vandrel::ParseValueLine(line, a, b, v);
     if (kind == vandrel::EValueLine::kSkipped) continue;
     if (kind == vandrel::EValueLine::kBad)
-      throw "CSimilarityData::CElement constructor - problems reading file";
+      throw vandrel::Error("CSimilarityData::CElement constructor - problems reading file");
     if (a >= n || b >= n) {
       std::cerr << "illegal element index in similarity data file" << std::endl;
-      throw "CSimilarityData::ReadValsFile - name index is out of scope";
+      throw vandrel::Error("CSimilarityData::ReadValsFile - name index is out of scope");
     }
     if (a >= b) continue;
     if (!haveGroup || a != groupFirst) {
@@ -162,7 +163,7 @@ void CSimilarityData::ReadValsFile(const std::string& prefix, double threshold) 
     if (v > threshold)
       AddValue(static_cast<unsigned int>(a), static_cast<unsigned int>(b), v);
   }
-  if (in.bad()) throw "CSimilarityData::ReadValsFile - problems reading file";
+  if (in.bad()) throw vandrel::Error("CSimilarityData::ReadValsFile - problems reading file");
 }
 
 void CSimilarityData::ReadElementVals(CSDDataFileAnalyzer& analyzer, double threshold,
@@ -174,7 +175,7 @@ void CSimilarityData::ReadElementVals(CSDDataFileAnalyzer& analyzer, double thre
   std::vector<unsigned int> position(allNames.size(), kNotListed);
   for (unsigned int k = 0; k < ids.size(); ++k) {
     const unsigned int id = ids[k];
-    if (id >= n) throw "CSimilarityData::ReadElementVals - name index is out of scope";
+    if (id >= n) throw vandrel::Error("CSimilarityData::ReadElementVals - name index is out of scope");
     m_names.push_back(allNames[id]);
     (*m_idToIndex)[id] = k;
     position[id] = k;
@@ -195,8 +196,8 @@ void CSimilarityData::ReadElementVals(CSDDataFileAnalyzer& analyzer, double thre
       const vandrel::EValueLine kind = vandrel::ParseValueLine(line, a, b, v);
       if (kind == vandrel::EValueLine::kSkipped) continue;
       if (kind == vandrel::EValueLine::kBad)
-        throw "CSimilarityData::CElement constructor - problems reading file";
-      if (a >= n || b >= n) throw "CSimilarityData::ReadElementVals - name index is out of scope";
+        throw vandrel::Error("CSimilarityData::CElement constructor - problems reading file");
+      if (a >= n || b >= n) throw vandrel::Error("CSimilarityData::ReadElementVals - name index is out of scope");
       if (a != id) break;
       if (a >= b) continue;
       const unsigned int j = position[b];
@@ -219,7 +220,7 @@ void CSimilarityData::ReadElementVals(CSDDataFileAnalyzer& analyzer, double thre
   try {
     m_simDistrib.reset(new CSimDistrib(sample, start));
   } catch (const std::bad_alloc&) {
-    throw "CSimilarityData constructor - memory problems";
+    throw vandrel::Error("CSimilarityData constructor - memory problems");
   }
 }
 
@@ -229,7 +230,7 @@ void CSimilarityData::Save(const std::string& prefix, bool overwrite) const {
     // Written beside the target and renamed into place when complete, so
     // that a later run never reads a half-written table.
     vandrel::CAtomicFile file(path, std::ios::binary);
-    if (!file.IsOpen()) throw "CSimilarityData::Save - problems opening file";
+    if (!file.IsOpen()) throw vandrel::Error("CSimilarityData::Save - problems opening file");
     std::ofstream& out = file.Stream();
     out << "NAMES:\n";
     for (const std::string& name : m_names) out << name << "\n";
@@ -251,7 +252,7 @@ void CSimilarityData::Save(const std::string& prefix, bool overwrite) const {
       }
     }
     out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    if (!file.Commit()) throw "CSimilarityData::Save - problems opening file";
+    if (!file.Commit()) throw vandrel::Error("CSimilarityData::Save - problems opening file");
   }
   if (m_simDistrib) m_simDistrib->Save(prefix, overwrite);
 }
@@ -270,12 +271,12 @@ CSIMnFPData::CSIMnFPData(const CFPDataFileAnalyzer& analyzer, double threshold,
     try {
       m_normFPs.reset(new CNormFPMtx());
     } catch (const std::bad_alloc&) {
-      throw "CSIMnFPData constructor - memory problem";
+      throw vandrel::Error("CSIMnFPData constructor - memory problem");
     }
     const std::vector<std::string>& names = fpData.GetNames();
     for (unsigned int k = 0; k < ids.size(); ++k) {
       const unsigned int id = ids[k];
-      if (id >= names.size()) throw "CNormFPMtx::operator[] - index is out of scope";
+      if (id >= names.size()) throw vandrel::Error("CNormFPMtx::operator[] - index is out of scope");
       m_names.push_back(names[id]);
       (*m_idToIndex)[id] = k;
       m_normFPs->Insert(all[id]);
@@ -291,7 +292,7 @@ CSIMnFPData::CSIMnFPData(const CFPDataFileAnalyzer& analyzer, double threshold,
     m_normFPs.reset(new CNormFPMtx(all));
     m_simDistrib.reset(new CSimDistrib(*model));
   } catch (const std::bad_alloc&) {
-    throw "CSIMnFPData constructor - memory problem";
+    throw vandrel::Error("CSIMnFPData constructor - memory problem");
   }
   const std::string cachePrefix =
       analyzer.GetPrefix() + CNormFP::GetSimilarityHandler()->GetFileSuffix();
@@ -303,7 +304,7 @@ CSIMnFPData::CSIMnFPData(const CFPDataFileAnalyzer& analyzer, double threshold,
   if (cached && !m_replaceCache) {
     ReadValsFile(cachePrefix, threshold);
     if (m_names.size() != total)
-      throw "CSIMnFPData constructor - similarity file does not match the fingerprints";
+      throw vandrel::Error("CSIMnFPData constructor - similarity file does not match the fingerprints");
   } else {
     m_names = fpData.GetNames();
     m_counters.assign(total, CValuesCounter());
@@ -365,7 +366,7 @@ void CSIMnFPData::CreateValsNDistrib(double threshold, const CSimDistrib* initia
     try {
       m_simDistrib.reset(new CSimDistrib(sample, initial));
     } catch (const std::bad_alloc&) {
-      throw "CSIMnFPData::CreateValsNDistrib - memory problem";
+      throw vandrel::Error("CSIMnFPData::CreateValsNDistrib - memory problem");
     }
   }
 }

@@ -10,6 +10,7 @@
 #include "vandrel/graph/CompactGraph.h"
 #include "vandrel/graph/SimilarityGraph.h"
 #include "vandrel/mincut/CompactNegMinCut.h"
+#include "vandrel/util/Error.h"
 
 namespace {
 
@@ -93,12 +94,8 @@ template <class G>
 std::vector<COwningHandle<G>> CCompactSplitter<G>::Split(const G& source, const std::vector<int>& indices,
                                                          unsigned int maxPartSize) {
   std::vector<COwningHandle<G>> parts;
-  try {
-    CCompactGraph graph = CCompactGraph::FromGraph(source, indices);
-    SplitInto(source, graph, maxPartSize, source.m_analyzer.GetMissingEdgeWeight(), parts);
-  } catch (const std::bad_alloc&) {
-    throw "CFullZelk::Run - memory problem";
-  }
+  CCompactGraph graph = CCompactGraph::FromGraph(source, indices);
+  SplitInto(source, graph, maxPartSize, source.m_analyzer.GetMissingEdgeWeight(), parts);
   return parts;
 }
 

@@ -14,16 +14,13 @@
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/data/SimHandler.h"
 #include "vandrel/graph/SimilarityGraph.h"
-#include "vandrel/stats/DataFileAnalyzer.h"
+#include "vandrel/data/DataFileAnalyzer.h"
 #include "vandrel/stats/NormDistrib.h"
 #include "vandrel/stats/SimDistrib.h"
+#include "vandrel/util/Error.h"
+#include "vandrel/util/Sentinels.h"
 
 namespace {
-
-// Marker values of the threshold parameters.
-constexpr double kMatesMeanMarker = -3000000.0;
-constexpr double kKernelStatsMarker = -2000000.0;
-constexpr double kMidMeansMarker = -1000000.0;
 
 const CSimDistrib& ModelOf(const CSimilarityGraph& graph) {
   return *graph.m_analyzer.GetSimDistrib();
@@ -35,7 +32,7 @@ double ExactWeightOf(const CFPCalcExactCompleteWeight& calc, const Ids& ids,
   const CFPGraph& graph = calc.GetGraph();
   const CSimDistrib& model = ModelOf(graph);
   const CSimilarityHandler* handler = CNormFP::GetSimilarityHandler();
-  if (handler == nullptr) throw "CNormFP::Similarity - similarity handler is not set";
+  if (handler == nullptr) throw vandrel::Error("CNormFP::Similarity - similarity handler is not set");
   const CNormFP& fx = *graph.GetNormFP(graph.m_idToIndex[x]);
   // The similarities to all the others in one batch (the same bits as one
   // by one), then their log-ratios added in the order of the ids.
@@ -408,7 +405,7 @@ double CFPAEvalMeanSim::Evaluate(const Kernel& kernel, unsigned int id) const {
 void CFPAEvalMeanSim::EvaluateAll(const Kernels&, const std::vector<Kernel*>& kernels,
                                   unsigned int id, double* out) const {
   const CSimilarityHandler* handler = CNormFP::GetSimilarityHandler();
-  if (handler == nullptr) throw "CNormFP::Similarity - similarity handler is not set";
+  if (handler == nullptr) throw vandrel::Error("CNormFP::Similarity - similarity handler is not set");
   const CNormFP& fp = FingerprintOf(id);
   m_centroids.clear();
   for (const Kernel* k : kernels) m_centroids.push_back(k->m_cluster.GetCentroid().GetValues());
@@ -421,8 +418,8 @@ void CFPAEvalMeanSim::EvaluateAll(const Kernels&, const std::vector<Kernel*>& ke
 
 double CFPAEvalMeanSim::ResolveThreshold(const Kernels& kernels,
                                          double value) const {
-  if (value == kMatesMeanMarker) return MatesMean();
-  if (value != kKernelStatsMarker) return value;
+  if (value == vandrel::kMatesMeanMarker) return MatesMean();
+  if (value != vandrel::kKernelStatsMarker) return value;
   const double within = WithinMeanSim(kernels);
   if (kernels.GetKernelsNum() >= 2) {
     const double between = BetweenMeanSim(kernels);
@@ -445,8 +442,8 @@ double CFPREvalMeanSim::Evaluate(const Kernel& kernel, unsigned int id) const {
 
 double CFPREvalMeanSim::ResolveThreshold(const Kernels& kernels,
                                          double value) const {
-  if (value == kMatesMeanMarker) return MatesMean();
-  if (value != kKernelStatsMarker) return value;
+  if (value == vandrel::kMatesMeanMarker) return MatesMean();
+  if (value != vandrel::kKernelStatsMarker) return value;
   const double within = WithinMeanSim(kernels);
   const double between = BetweenMeanSim(kernels);
   return 0.9 * within + (1 - 0.9) * between;
@@ -462,8 +459,8 @@ double CFPMEvalMeanSim::Evaluate(const Kernel& kernel1,
 }
 
 double CFPMEvalMeanSim::ResolveThreshold(const Kernels&, double value) const {
-  if (value == kMatesMeanMarker) return MatesMean();
-  if (value == kMidMeansMarker) return 0.5 * (MatesMean() + NonMatesMean());
+  if (value == vandrel::kMatesMeanMarker) return MatesMean();
+  if (value == vandrel::kMidMeansMarker) return 0.5 * (MatesMean() + NonMatesMean());
   return value;
 }
 
@@ -477,7 +474,7 @@ CEvaluatorSet<T> CreateEvaluators(const typename T::Graph& graph) {
     set.m_reject.reset(new typename T::RejectEvaluatorImpl(graph));
     set.m_merge.reset(new typename T::MergeEvaluatorImpl(graph));
   } catch (const std::bad_alloc&) {
-    throw "CExecuter::CreateEvaluators - memory problem";
+    throw vandrel::Error("CExecuter::CreateEvaluators - memory problem");
   }
   return set;
 }

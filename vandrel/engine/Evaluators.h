@@ -29,7 +29,8 @@
 // CKernels<T> has to be complete before the evaluators are declared.
 #include "vandrel/engine/Kernels.h"
 #include "vandrel/engine/TypeTags.h"
-#include "vandrel/graph/IDHash.h"
+#include "vandrel/util/IDHash.h"
+#include "vandrel/util/Sentinels.h"
 
 // ----------------------------------------------------------------------------
 // Interfaces used by the adoption, rejection and merge strategies.
@@ -303,7 +304,7 @@ namespace vandrel {
 // Reject score of a kernel that has a single member: there are no other
 // members, so keeping it is never worse than any threshold (the unreachable
 // upper bound used throughout the engine).
-constexpr double kLoneMemberScore = 100000000.0;
+constexpr double kLoneMemberScore = kAboveAnyWeight;
 }  // namespace vandrel
 
 // The three evaluators of a run, owned by whoever holds the set.

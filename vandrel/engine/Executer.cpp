@@ -14,14 +14,17 @@
 #include "vandrel/engine/OrderedTasks.h"
 #include "vandrel/engine/SuperCompSplitter.h"
 #include "vandrel/graph/SimilarityGraph.h"
-#include "vandrel/run/AnalysisFile.h"
-#include "vandrel/run/PrefixLock.h"
+#include "vandrel/util/AnalysisFile.h"
+#include "vandrel/util/PrefixLock.h"
 #include "vandrel/solution/Cluster.h"
 #include "vandrel/solution/Solution.h"
-#include "vandrel/run/StageTimer.h"
-#include "vandrel/stats/DataFileAnalyzer.h"
+#include "vandrel/util/StageTimer.h"
+#include "vandrel/data/DataFileAnalyzer.h"
 #include "vandrel/stats/NormDistrib.h"
 #include "vandrel/stats/SimDistrib.h"
+#include "vandrel/util/Error.h"
+#include "vandrel/util/RunContext.h"
+#include "vandrel/util/Sentinels.h"
 
 namespace {
 
@@ -30,10 +33,6 @@ constexpr unsigned int kMinScreenSize = 250;
 constexpr unsigned int kMinSuperCompSize = 14;   // smaller components: final singletons
 constexpr unsigned int kMinSplitPieceSize = 15;  // smaller split pieces: retried later
 constexpr unsigned int kMaxSuperCompSize = 2000;
-constexpr double kAllEdges = -1000000.0;
-constexpr double kKeepAllValues = -10000000.0;
-constexpr double kAutoAdoptTh = -9999999.0;
-constexpr double kEveryPairMerges = -100000000.0;
 // Edges and vertices of the super-component graphs built or in kernel
 // finding at once: about one complete graph of 2000 vertices, the largest
 // super component, so running several at once holds no more than the
@@ -47,17 +46,15 @@ const CSimDistrib& ModelOf(const CDataFileAnalyzer& analyzer) {
 }  // namespace
 
 template <class T>
-bool CExecuter<T>::s_initialized = false;
-
-template <class T>
 typename CExecuter<T>::Probe CExecuter<T>::s_probe;
 
 template <class T>
 CExecuter<T>::CExecuter(const char* inputPrefix) : m_inputPrefix(inputPrefix) {
-  if (!s_initialized) {
+  vandrel::RunContext& context = vandrel::RunContext::Current();
+  if (!context.m_executerReady) {
     CNormDistrib::InitManyDraws();
     CComp2Screened<Basic>::SetMinScreenSize(kMinScreenSize);
-    s_initialized = true;
+    context.m_executerReady = true;
   }
   std::cout << "Preprocessing the data ..." << std::endl;
   {
@@ -65,7 +62,7 @@ CExecuter<T>::CExecuter(const char* inputPrefix) : m_inputPrefix(inputPrefix) {
     try {
       m_analyzer.reset(new Analyzer(m_inputPrefix));
     } catch (const std::bad_alloc&) {
-      throw "CSuperZelk constructor - memory problem";
+      throw vandrel::Error("CSuperZelk constructor - memory problem");
     }
   }
   vandrel::ScopedStage stage("similarity threshold");
@@ -86,7 +83,7 @@ CExecuter<T>::~CExecuter() {
 
 template <class T>
 CSolution* CExecuter<T>::GetSolution() {
-  if (!m_solution) throw "CSuperZelk executer - no Run action preformed yet";
+  if (!m_solution) throw vandrel::Error("CSuperZelk executer - no Run action preformed yet");
   return m_solution.get();
 }
 
@@ -109,7 +106,7 @@ void CExecuter<T>::BuildSimData() {
       m_simData->ReadValsFile(m_analyzer->GetPrefix(), m_simTh);
     }
   } catch (const std::bad_alloc&) {
-    throw "CSimilarityData constructor - memory problem";
+    throw vandrel::Error("CSimilarityData constructor - memory problem");
   }
   vandrel::ScopedStage saving("  (of which saving .sim cache)");
   vandrel::CommitCacheSource();  // marks the caches saved next
@@ -122,7 +119,7 @@ typename T::Graph* CExecuter<T>::NewFullGraph(double threshold) {
   try {
     return new Graph(*m_simData, threshold);
   } catch (const std::bad_alloc&) {
-    throw "CExecuter::Run - memory problem";
+    throw vandrel::Error("CExecuter::Run - memory problem");
   }
 }
 
@@ -152,7 +149,7 @@ template <class T>
 typename T::Graph* CExecuter<T>::NewRefinementGraph() {
   std::unique_ptr<Graph> graph(NewFullGraph(m_simTh));
   if constexpr (!Basic::kIsFP) {
-    if (m_simTh == kAllEdges && !HasEveryPair(*graph))
+    if (m_simTh == vandrel::kAllEdges && !HasEveryPair(*graph))
       graph->m_analyzer.SetUnlistedPairWeight(m_analyzer->GetMinSimVal());
   }
   return graph.release();
@@ -163,16 +160,16 @@ typename T::Graph* CExecuter<T>::NewGraph(double threshold, const IDList& ids) {
   try {
     return new Graph(*m_simData, threshold, ids);
   } catch (const std::bad_alloc&) {
-    throw "CExecuter::Run - memory problem";
+    throw vandrel::Error("CExecuter::Run - memory problem");
   }
 }
 
 template <class T>
 typename T::SimData* CExecuter<T>::NewSubsetData(const std::vector<unsigned int>& ids) {
   try {
-    return new SimData(*m_analyzer, kKeepAllValues, ids);
+    return new SimData(*m_analyzer, vandrel::kKeepAllValues, ids);
   } catch (const std::bad_alloc&) {
-    throw "CSimilarityData constructor - memory problem";
+    throw vandrel::Error("CSimilarityData constructor - memory problem");
   }
 }
 
@@ -182,7 +179,7 @@ void CExecuter<T>::HandleVerySmallComps(const Component& component, unsigned int
   try {
     ids = component.GetIDsList();
   } catch (const std::bad_alloc&) {
-    throw "CSuperZelk executer ::HandleVerySmallComps - memory problem";
+    throw vandrel::Error("CSuperZelk executer ::HandleVerySmallComps - memory problem");
   }
   *passSize -= static_cast<unsigned int>(ids.size());
   m_singletons.splice(m_singletons.end(), ids);
@@ -224,9 +221,9 @@ void CExecuter<T>::SubmitSuperComponent(vandrel::COrderedTasks& tasks, std::size
   auto task = std::make_shared<SuperCompTask>();
   task->data.reset(NewSubsetData(m_superComps[k]));
   try {
-    task->graph.reset(new Graph(*task->data, kAllEdges));
+    task->graph.reset(new Graph(*task->data, vandrel::kAllEdges));
   } catch (const std::bad_alloc&) {
-    throw "CExecuter::Run - memory problem";
+    throw vandrel::Error("CExecuter::Run - memory problem");
   }
   task->data->ReleaseValues();  // the graph holds them as edges now
   task->size = static_cast<unsigned int>(task->graph->GetVerticesNum());
@@ -254,7 +251,7 @@ void CExecuter<T>::SubmitSuperComponent(vandrel::COrderedTasks& tasks, std::size
       try {
         task->leftover = fullZelk.GetSingletons();
       } catch (const std::bad_alloc&) {
-        throw "CExecuter::AddResults - memory problem";
+        throw vandrel::Error("CExecuter::AddResults - memory problem");
       }
       for (const auto& kernel : fullZelk.GetKernels().GetKernelList())
         task->kernels.emplace_back(kernel.Size(), kernel.Members());
@@ -319,9 +316,9 @@ void CExecuter<T>::Run(double adoptTh, double rejectTh, double mergeTh, double h
       std::unique_ptr<CGraph2Components<Basic>> components;
       try {
         components.reset(
-            new CGraph2Components<Basic>(COwningHandle<Graph>(passGraph.release()), kAllEdges));
+            new CGraph2Components<Basic>(COwningHandle<Graph>(passGraph.release()), vandrel::kAllEdges));
       } catch (const std::bad_alloc&) {
-        throw "CSuperZelk executer :: Run - memory problem";
+        throw vandrel::Error("CSuperZelk executer :: Run - memory problem");
       }
       for (unsigned int i = 0; i < components->GetComponentsNum(); ++i) {
         COwningHandle<Component> component = components->TakeComponent(i);
@@ -362,7 +359,7 @@ void CExecuter<T>::Run(double adoptTh, double rejectTh, double mergeTh, double h
     try {
       m_kernels.reset(new Kernels(m_graph.get()));
     } catch (const std::bad_alloc&) {
-      throw "CExecuter::Run - memory problem";
+      throw vandrel::Error("CExecuter::Run - memory problem");
     }
     for (const IDList& ids : m_kernelsIDs) m_kernels->InsertIDs(ids);
 
@@ -380,7 +377,7 @@ void CExecuter<T>::Run(double adoptTh, double rejectTh, double mergeTh, double h
 
   std::cout << "Finished 100 % of main part ..." << std::endl;
   vandrel::ScopedStage refining("refinement");
-  RefineKernels(kAutoAdoptTh, rejectTh, mergeTh, clustersNum, homogeneity);
+  RefineKernels(vandrel::kAutoAdoptTh, rejectTh, mergeTh, clustersNum, homogeneity);
   CAnalysisFile::Write("\n\n--->Super Zelk finished\nKernels num = ", m_kernels->GetKernelsNum(),
                        ", Singletons num = ", Unplaced(), "\n");
 
@@ -389,7 +386,7 @@ void CExecuter<T>::Run(double adoptTh, double rejectTh, double mergeTh, double h
   try {
     m_solution.reset(new Solution(clusters, *m_graph));
   } catch (const std::bad_alloc&) {
-    throw "CSuperZelk::Run - memory problem";
+    throw vandrel::Error("CSuperZelk::Run - memory problem");
   }
 }
 
@@ -407,12 +404,12 @@ void CExecuter<T>::RefineKernels(double a, double rejectTh, double mergeTh, int 
   const bool supplied = h > 0.0 && h < 1.0;
   if (!supplied) h = ModelOf(*m_analyzer).GetDistrib(0)->GetExp();
 
-  if (a == kAutoAdoptTh) {
+  if (a == vandrel::kAutoAdoptTh) {
     if (!supplied) {
       CMergeBest<Basic> merger(evaluators.m_merge.get());
       CAnalysisFile::Write("\n--->SuperZelk Merging");
       if (clustersNum != 0) {
-        merger.MergeAll(*m_kernels, kEveryPairMerges, clustersNum);
+        merger.MergeAll(*m_kernels, vandrel::kBelowAnyWeight, clustersNum);
       } else {
         const double theta = evaluators.m_merge->ResolveThreshold(*m_kernels, mergeTh);
         merger.MergeAll(*m_kernels, theta, 1);
@@ -454,7 +451,7 @@ double CExecuter<T>::AdjustThresholds(CAdoptEvaluator<Basic>& adopt, double a,
       unassigned = m_singletons;
       unassigned.insert(unassigned.end(), m_remained.begin(), m_remained.end());
     } catch (const std::bad_alloc&) {
-      throw "Super Zelk executer :: AdjustThresholds - memory problem";
+      throw vandrel::Error("Super Zelk executer :: AdjustThresholds - memory problem");
     }
     if (m_kernels->GetKernelsNum() < 2) return 0.0;
 

@@ -103,7 +103,6 @@ class CExecuter : public CExecuterBase {
   std::unique_ptr<Kernels> m_kernels;
   std::unique_ptr<Solution> m_solution;
 
-  static bool s_initialized;  // the draw table and screen size, once per type
   static Probe s_probe;
 };
 

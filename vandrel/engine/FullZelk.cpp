@@ -6,16 +6,15 @@
 #include "vandrel/engine/CompactSplitter.h"
 #include "vandrel/engine/Evaluators.h"
 #include "vandrel/graph/SimilarityGraph.h"
-#include "vandrel/run/AnalysisFile.h"
+#include "vandrel/util/AnalysisFile.h"
 #include "vandrel/solution/Cluster.h"
 #include "vandrel/stats/NormDistrib.h"
 #include "vandrel/stats/SimDistrib.h"
+#include "vandrel/util/Error.h"
+#include "vandrel/util/Sentinels.h"
 
 namespace {
 
-constexpr double kNoHomogeneity = -10000000.0;
-constexpr double kFPDefaultThreshold = -3000000.0;
-constexpr double kAllEdges = -1000000.0;
 constexpr unsigned int kMinKernelSize = 14;
 constexpr double kMaxPartSize = 15.0;
 
@@ -102,13 +101,13 @@ template <class T>
 void CFullZelk<T>::EffectiveThresholds(const Graph& graph, double homogeneity,
                                        double adoptTh, double* hh, double* a) {
   *a = adoptTh;
-  if (homogeneity == kNoHomogeneity) {
-    *hh = kNoHomogeneity;
+  if (homogeneity == vandrel::kNoHomogeneity) {
+    *hh = vandrel::kNoHomogeneity;
   } else if (homogeneity <= 0.0 || homogeneity >= 1.0) {
     *hh = graph.GetSimDistrib()->GetDistrib(0)->GetExp();
   } else {
     *hh = homogeneity;
-    if (adoptTh == kFPDefaultThreshold) *a = homogeneity;
+    if (adoptTh == vandrel::kMatesMeanMarker) *a = homogeneity;
   }
 }
 
@@ -120,7 +119,7 @@ std::vector<COwningHandle<typename T::Graph>> CFullZelk<T>::SplitGraph(
   try {
     splitter.reset(new CFullGraph2Parts<Basic>(graph, static_cast<unsigned int>(maxPartSize)));
   } catch (const std::bad_alloc&) {
-    throw "CFullZelk::SplitGraph - memory problem";
+    throw vandrel::Error("CFullZelk::SplitGraph - memory problem");
   }
   const unsigned int num = splitter->GetPartsNum();
   parts.reserve(num);
@@ -135,13 +134,13 @@ void CFullZelk<T>::ProcessPart(const COwningHandle<Graph>& handle, double hh) {
   std::list<unsigned int> isolated = part->RemoveIsolatedVertices();
   m_singletons.splice(m_singletons.end(), isolated);
 
-  CGraph2Components<Basic> components(part, kAllEdges);
+  CGraph2Components<Basic> components(part, vandrel::kAllEdges);
   CAnalysisFile::Write("\nNumber of components = ", components.GetComponentsNum());
   for (unsigned int j = 0; j < components.GetComponentsNum(); ++j) {
     CComp2Screened<Basic> screened(components.TakeComponent(j));
     std::list<unsigned int> out = screened.GetScreenedIDs();
     m_singletons.splice(m_singletons.end(), out);
-    CGraph2Components<Basic> pieces(screened.TakeScreenedGraph(), kAllEdges);
+    CGraph2Components<Basic> pieces(screened.TakeScreenedGraph(), vandrel::kAllEdges);
     for (unsigned int k = 0; k < pieces.GetComponentsNum(); ++k) {
       CBasicZelk<T> basic(pieces.TakeComponent(k), kMinKernelSize, hh);
       m_singletons.splice(m_singletons.end(), basic.m_singletons);
@@ -175,8 +174,12 @@ void CFullZelk<T>::Run(CAdoptBest<Basic>& adopter, double adoptTh,
 
     // The parts SplitGraph gives for the subgraph over the singletons,
     // without building that subgraph's edges.
-    std::vector<COwningHandle<Graph>> parts =
-        CCompactSplitter<Graph>::Split(*m_graph, indices, static_cast<unsigned int>(kMaxPartSize));
+    std::vector<COwningHandle<Graph>> parts;
+    try {
+      parts = CCompactSplitter<Graph>::Split(*m_graph, indices, static_cast<unsigned int>(kMaxPartSize));
+    } catch (const std::bad_alloc&) {
+      throw vandrel::Error("CFullZelk::Run - memory problem");
+    }
     for (std::size_t i = 0; i < parts.size(); ++i) {
       CAnalysisFile::Write("\nGraph part ", static_cast<unsigned int>(i + 1),
                            ": size = ", static_cast<unsigned int>(parts[i]->GetVerticesNum()));

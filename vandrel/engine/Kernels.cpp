@@ -7,6 +7,7 @@
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/engine/Evaluators.h"
 #include "vandrel/graph/SimilarityGraph.h"
+#include "vandrel/util/Error.h"
 
 // ---------------------------------------------------------------------------
 // CKernels<T>::CElement
@@ -90,7 +91,7 @@ void CKernels<T>::Insert(const Cluster& cluster) {
     for (unsigned int id : cluster.GetMembers()) {
       const int i = m_graph->ID2Index(id);
       if (m_elementKernel[i] != kNoKernel)
-        throw "CKernels::Insert - new kernel contains element that already appears in kernels";
+        throw vandrel::Error("CKernels::Insert - new kernel contains element that already appears in kernels");
       m_elementKernel[i] = m_nextIndex;
       claimed.push_back(i);
     }
@@ -146,7 +147,7 @@ void CKernels<T>::RecordMemberSetOwner(const Cluster& cluster) {
 
 template <class T>
 void CKernels<T>::InsertIDs(const IDList& ids) {
-  if (ids.empty()) throw "CKernels::InsertIDs - kernel has no members";
+  if (ids.empty()) throw vandrel::Error("CKernels::InsertIDs - kernel has no members");
   if constexpr (T::kIsFP) {
     CNormFPConstPtrVec group;
     for (unsigned int id : ids)
@@ -162,7 +163,7 @@ template <class T>
 void CKernels<T>::Adopt(CElement& kernel, IDList& unassigned, IDList::iterator element) {
   const unsigned int id = *element;
   const int i = m_graph->ID2Index(id);
-  if (m_elementKernel[i] != kNoKernel) throw "CKernels::Adopt - adoptee already contained in a kernel";
+  if (m_elementKernel[i] != kNoKernel) throw vandrel::Error("CKernels::Adopt - adoptee already contained in a kernel");
   if constexpr (T::kIsFP) {
     const CNormFP& fp = *m_graph->GetNormFP(i);
     const CNormFP centroid(kernel.m_cluster.GetCentroid(), static_cast<int>(kernel.Size()), fp, 1);
@@ -179,7 +180,7 @@ void CKernels<T>::Reject(CElement& kernel, IDList::const_iterator member, IDList
   const unsigned int id = *member;
   const int i = m_graph->ID2Index(id);
   if (m_elementKernel[i] != kernel.m_index)
-    throw "CKernels::Reject - rejected element is not contained in the rejecting kernel";
+    throw vandrel::Error("CKernels::Reject - rejected element is not contained in the rejecting kernel");
   if constexpr (T::kIsFP) {
     const CNormFP& fp = *m_graph->GetNormFP(i);
     // Removing the last member leaves no members to average: the centroid is
@@ -197,9 +198,9 @@ void CKernels<T>::Reject(CElement& kernel, IDList::const_iterator member, IDList
 
 template <class T>
 void CKernels<T>::Merge(CElement& a, CElement& b) {
-  if (&a == &b) throw "CKernels::Merge - a kernel cannot be merged with itself";
+  if (&a == &b) throw vandrel::Error("CKernels::Merge - a kernel cannot be merged with itself");
   if (GetKernelByIndex(a.m_index) != &a || GetKernelByIndex(b.m_index) != &b)
-    throw "CKernels::Merge - kernel is not in this container";
+    throw vandrel::Error("CKernels::Merge - kernel is not in this container");
   std::vector<int> indices;
   indices.reserve(b.Size());
   for (unsigned int id : b.Members()) indices.push_back(m_graph->ID2Index(id));
@@ -229,7 +230,7 @@ void CKernels<T>::Clear() {
 
 template <class T>
 unsigned int CKernels<T>::GetElementKernel(unsigned int vertexIndex) const {
-  if (vertexIndex >= m_elementKernel.size()) throw "CKernels::GetElementKernel - index is out of scope";
+  if (vertexIndex >= m_elementKernel.size()) throw vandrel::Error("CKernels::GetElementKernel - index is out of scope");
   return m_elementKernel[vertexIndex];
 }
 

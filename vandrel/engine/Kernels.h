@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "vandrel/engine/TypeTags.h"
-#include "vandrel/graph/IDHash.h"
+#include "vandrel/util/IDHash.h"
 #include "vandrel/solution/Cluster.h"
 
 template <class T>

@@ -3,6 +3,7 @@
 #include "vandrel/engine/Merger.h"
 
 #include "vandrel/engine/Evaluators.h"
+#include "vandrel/util/Error.h"
 
 namespace {
 constexpr unsigned int kNoPartner = vandrel::CBestRow::kNone;
@@ -186,7 +187,7 @@ void CMergeBest<T>::FinishPass() {
 
 template <class T>
 void CRejectEvery<T>::Offer(Kernel* kernel, std::list<unsigned int>::const_iterator member, double) {
-  if (!this->m_kernels || !this->m_unassigned) throw "CRejectEvery::Offer - no kernels attached";
+  if (!this->m_kernels || !this->m_unassigned) throw vandrel::Error("CRejectEvery::Offer - no kernels attached");
   this->m_kernels->Reject(*kernel, member, *this->m_unassigned);
 }
 
@@ -202,7 +203,7 @@ void CRejectWorst<T>::Offer(Kernel* kernel, std::list<unsigned int>::const_itera
 template <class T>
 void CRejectWorst<T>::FinishPass() {
   if (!m_bestKernel) return;
-  if (!this->m_kernels || !this->m_unassigned) throw "CRejectWorst::FinishPass - no kernels attached";
+  if (!this->m_kernels || !this->m_unassigned) throw vandrel::Error("CRejectWorst::FinishPass - no kernels attached");
   Kernel* kernel = m_bestKernel;
   m_bestKernel = nullptr;
   this->m_kernels->Reject(*kernel, m_bestElement, *this->m_unassigned);

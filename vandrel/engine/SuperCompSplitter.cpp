@@ -12,6 +12,7 @@
 #include "vandrel/graph/SimilarityGraph.h"
 #include "vandrel/stats/NormDistrib.h"
 #include "vandrel/stats/SimDistrib.h"
+#include "vandrel/util/Error.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void CSuperCompSplitter<T>::Split(const COwningHandle<Component>& handle, double
     if (static_cast<unsigned int>(component->GetVerticesNum()) > m_maxSuperCompSize)
       BuildForest(*component, t, d);
   } catch (const std::bad_alloc&) {
-    throw "CSuperZelk executer :: CreateSuperCompsIDsLists - memory problem";
+    throw vandrel::Error("CSuperZelk executer :: CreateSuperCompsIDsLists - memory problem");
   }
   SplitPiece(component, 0, kUnknown);
 }
@@ -225,7 +226,7 @@ void CSuperCompSplitter<T>::Screen(const COwningHandle<Component>& piece) {
     COwningHandle<Graph> core = screened.TakeScreenedGraph();
     m_superComps->push_back(core->GetIDsVector());
   } catch (const std::bad_alloc&) {
-    throw "CSuperZelk executer :: CreateSuperCompsIDsLists - memory problem";
+    throw vandrel::Error("CSuperZelk executer :: CreateSuperCompsIDsLists - memory problem");
   }
 }
 
@@ -248,7 +249,7 @@ void CSuperCompSplitter<T>::SplitPiece(const COwningHandle<Component>& handle, i
         return;
       }
     } catch (const std::bad_alloc&) {
-      throw "CExecuter::CreateSuperCompsIDsLists - memory problems";
+      throw vandrel::Error("CExecuter::CreateSuperCompsIDsLists - memory problems");
     }
 
     const double t = level == kScreenLevel ? kScreenThreshold : Threshold(level);
@@ -286,7 +287,7 @@ void CSuperCompSplitter<T>::SplitPiece(const COwningHandle<Component>& handle, i
         for (int index : ordered[i]) dense[i].push_back(piece->m_vertices[index]->m_work);
       }
     } catch (const std::bad_alloc&) {
-      throw "CSuperZelk executer :: CreateSuperCompsIDsLists - memory problem";
+      throw vandrel::Error("CSuperZelk executer :: CreateSuperCompsIDsLists - memory problem");
     }
     const unsigned int num = static_cast<unsigned int>(ordered.size());
     const int next = num > kTooManyPiecesShare * n ? kScreenLevel : level + 1;
@@ -295,7 +296,7 @@ void CSuperCompSplitter<T>::SplitPiece(const COwningHandle<Component>& handle, i
     try {
       pieces.reset(new CGraph2Components<T>(COwningHandle<Graph>(piece), ordered));
     } catch (const std::bad_alloc&) {
-      throw "CSuperZelk executer :: CreateSuperCompsIDsLists - memory problem";
+      throw vandrel::Error("CSuperZelk executer :: CreateSuperCompsIDsLists - memory problem");
     }
     for (unsigned int i = 0; i + 1 < num; ++i) {
       COwningHandle<Component> smaller = pieces->TakeComponent(i);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "vandrel/engine/Executer.h"
+#include "vandrel/util/Error.h"
 
 CSuperZelk::CSuperZelk(int dataType, const char* inputPrefix) : m_executer(nullptr) {
   try {
@@ -13,7 +14,7 @@ CSuperZelk::CSuperZelk(int dataType, const char* inputPrefix) : m_executer(nullp
     else
       m_executer = new CExecuter<CFPExtendedTypeTags>(inputPrefix);
   } catch (const std::bad_alloc&) {
-    throw "CSuperZelk constructor - memory problem";
+    throw vandrel::Error("CSuperZelk constructor - memory problem");
   }
 }
 

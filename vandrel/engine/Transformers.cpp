@@ -11,11 +11,10 @@
 #include <utility>
 
 #include "vandrel/mincut/MinCut.h"
+#include "vandrel/util/Error.h"
+#include "vandrel/util/Sentinels.h"
 
 namespace {
-// Edge floor value that asks for the widest floor, and that floor.
-constexpr double kWidestFloorMarker = -1000000.0;
-constexpr double kWidestFloor = -100000000.0;
 constexpr unsigned int kDefaultMinScreenSize = 250;
 }  // namespace
 
@@ -68,7 +67,7 @@ template <class T>
 CGraph2Components<T>::CGraph2Components(const COwningHandle<Graph>& g,
                                         double minWeight)
     : CTransformer<Graph, Component>(g) {
-  if (minWeight == kWidestFloorMarker) minWeight = kWidestFloor;
+  if (minWeight == vandrel::kWidestFloorMarker) minWeight = vandrel::kBelowAnyWeight;
   Graph& graph = *this->m_input;
   std::vector<std::vector<int>> ordered;
   try {
@@ -90,7 +89,7 @@ CGraph2Components<T>::CGraph2Components(const COwningHandle<Graph>& g,
     ordered.reserve(lists.size());
     for (std::size_t k : SmallestFirstOrder(lists)) ordered.push_back(std::move(lists[k]));
   } catch (const std::bad_alloc&) {
-    throw "CGraph2Components constructor - memory problem";
+    throw vandrel::Error("CGraph2Components constructor - memory problem");
   }
   Build(ordered);
 }
@@ -116,7 +115,7 @@ void CGraph2Components<T>::Build(const std::vector<std::vector<int>>& orderedLis
     if (count > 0)
       m_components.push_back(COwningHandle<Component>(new Component(&graph)));
   } catch (const std::bad_alloc&) {
-    throw "CGraph2Components constructor - memory problem";
+    throw vandrel::Error("CGraph2Components constructor - memory problem");
   }
 }
 
@@ -127,9 +126,9 @@ template <class T>
 COwningHandle<typename T::Component> CGraph2Components<T>::TakeComponent(
     unsigned int i) {
   if (i >= m_components.size())
-    throw "CGraph2Components::TakeComponent - index is out of scope";
+    throw vandrel::Error("CGraph2Components::TakeComponent - index is out of scope");
   if (m_components[i].Get() == nullptr)
-    throw "CGraph2Components::TakeComponent - component already taken";
+    throw vandrel::Error("CGraph2Components::TakeComponent - component already taken");
   COwningHandle<Component> taken(m_components[i]);
   m_components[i] = COwningHandle<Component>();
   return taken;
@@ -147,7 +146,7 @@ template <class T>
 void CComp2Screened<T>::SetMinScreenSize(unsigned int n) {
   if (n == 0) n = kDefaultMinScreenSize;
   if (m_minScreenSize != 0 && m_minScreenSize != n)
-    throw "CComp2Screened::SetMinScreenSize - value already set";
+    throw vandrel::Error("CComp2Screened::SetMinScreenSize - value already set");
   m_minScreenSize = n;
   m_logMinScreenSize = std::log10(static_cast<double>(n));
 }
@@ -182,7 +181,7 @@ CComp2Screened<T>::CComp2Screened(const COwningHandle<Component>& c)
     }
     m_graph = COwningHandle<Graph>(new Graph(&comp));
   } catch (const std::bad_alloc&) {
-    throw "CComp2Screened constructor - memory problem";
+    throw vandrel::Error("CComp2Screened constructor - memory problem");
   }
 }
 
@@ -192,7 +191,7 @@ CComp2Screened<T>::~CComp2Screened() = default;
 template <class T>
 COwningHandle<typename T::Graph> CComp2Screened<T>::TakeScreenedGraph() {
   if (m_graph.Get() == nullptr)
-    throw "CComp2Screened::TakeScreenedGraph - graph already taken";
+    throw vandrel::Error("CComp2Screened::TakeScreenedGraph - graph already taken");
   COwningHandle<Graph> taken(m_graph);
   m_graph = COwningHandle<Graph>();
   return taken;
@@ -216,7 +215,7 @@ CComp2CutSubcomps<T>::CComp2CutSubcomps(const COwningHandle<Component>& c,
     m_first->TakeInduced(comp, side);
     m_second = COwningHandle<Component>(new Component(&comp));
   } catch (const std::bad_alloc&) {
-    throw "CComp2CutSubcomps constructor - memory problems";
+    throw vandrel::Error("CComp2CutSubcomps constructor - memory problems");
   }
 }
 
@@ -226,7 +225,7 @@ CComp2CutSubcomps<T>::~CComp2CutSubcomps() = default;
 template <class T>
 COwningHandle<typename T::Component> CComp2CutSubcomps<T>::TakeFirstSubcomp() {
   if (m_first.Get() == nullptr)
-    throw "CComp2CutSubcomps::TakeFirstSubcomp - subcomp already taken";
+    throw vandrel::Error("CComp2CutSubcomps::TakeFirstSubcomp - subcomp already taken");
   COwningHandle<Component> taken(m_first);
   m_first = COwningHandle<Component>();
   return taken;
@@ -236,7 +235,7 @@ template <class T>
 COwningHandle<typename T::Component>
 CComp2CutSubcomps<T>::TakeSecondSubcomp() {
   if (m_second.Get() == nullptr)
-    throw "CComp2CutSubcomps::TakeSecondSubcomp - subcomp already taken";
+    throw vandrel::Error("CComp2CutSubcomps::TakeSecondSubcomp - subcomp already taken");
   COwningHandle<Component> taken(m_second);
   m_second = COwningHandle<Component>();
   return taken;
@@ -264,7 +263,7 @@ CFullGraph2Parts<T>::CFullGraph2Parts(const COwningHandle<Graph>& g,
       COwningHandle<Component> whole(new Component(this->m_input.Get()));
       cut.reset(new CComp2CutSubcomps<T>(whole, true));
     } catch (const std::bad_alloc&) {
-      throw "CGraph2GraphParts constructor - memory problem";
+      throw vandrel::Error("CGraph2GraphParts constructor - memory problem");
     }
     first = cut->TakeFirstSubcomp();
     const int firstSize = first->GetVerticesNum();
@@ -285,7 +284,7 @@ CFullGraph2Parts<T>::CFullGraph2Parts(const COwningHandle<Graph>& g,
       nested.reset(new CFullGraph2Parts<T>(COwningHandle<Graph>(*side),
                                            maxPartSize));
     } catch (const std::bad_alloc&) {
-      throw "CFullGraph2Parts constructor - memory problem";
+      throw vandrel::Error("CFullGraph2Parts constructor - memory problem");
     }
     for (unsigned int i = 0; i < nested->GetPartsNum(); ++i)
       m_parts.push_back(nested->TakeGraphPart(i));
@@ -299,9 +298,9 @@ template <class T>
 COwningHandle<typename T::Graph> CFullGraph2Parts<T>::TakeGraphPart(
     unsigned int i) {
   if (i >= m_parts.size())
-    throw "CFullGraph2Parts::TakeGraphPart - index is out of scope";
+    throw vandrel::Error("CFullGraph2Parts::TakeGraphPart - index is out of scope");
   if (m_parts[i].Get() == nullptr)
-    throw "CFullGraph2Parts::TakeGraphPart - part already taken";
+    throw vandrel::Error("CFullGraph2Parts::TakeGraphPart - part already taken");
   COwningHandle<Graph> taken(m_parts[i]);
   m_parts[i] = COwningHandle<Graph>();
   return taken;

@@ -11,7 +11,11 @@
 //                        pass O(V + deleted edges).
 //   CComp2CutSubcomps  - the two sides of a component's minimum cut.
 //   CFullGraph2Parts   - parts below a size, by repeated minimum cuts that
-//                        allow negative weights.
+//                        allow negative weights.  Reached only from the
+//                        tests, as the reference of the splitting a run
+//                        does: CFullZelk::Run splits with
+//                        CCompactSplitter::Split (CompactSplitter.h), which
+//                        gives the same parts without building the edges.
 //
 // Each exists for CSDTypeTags (CSimilarityGraph / CComponent) and for
 // CFPTypeTags (CFPGraph / CFPComponent).

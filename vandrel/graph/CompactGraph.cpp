@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "vandrel/graph/Graph.h"
+#include "vandrel/util/Error.h"
 
 template <class T>
 void CShrinkableArray<T>::Assign(std::size_t size) {
@@ -112,7 +113,7 @@ CCompactGraph CCompactGraph::FromOwnLists(const CGraph& graph) {
   g.m_origin.reserve(static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k) {
     CVertex* v = graph.GetVByIndex(k);
-    if (v == nullptr) throw "CGraph::GetVByIndex - index is out of scope";
+    if (v == nullptr) throw vandrel::Error("CGraph::GetVByIndex - index is out of scope");
     v->m_work = k;
     g.m_origin.push_back(k);
     size0[k] = static_cast<int>(v->m_edges[0].size());
@@ -183,7 +184,7 @@ void CCompactGraph::DeleteAndCompact(const std::vector<int>& indices) {
   const int n = GetVerticesNum();
   std::vector<char> deleted(m_origin.size(), 0);
   for (int v : indices) {
-    if (v < 0 || v >= n) throw "CGraph::GetVByIndex - index is out of scope";
+    if (v < 0 || v >= n) throw vandrel::Error("CGraph::GetVByIndex - index is out of scope");
     if (deleted[v]) continue;
     deleted[v] = 1;
     for (int list = 0; list < 2; ++list) {

@@ -9,6 +9,7 @@
 #include "vandrel/data/SimilarityData.h"
 #include "vandrel/graph/SimilarityGraph.h"
 #include "vandrel/mincut/MinCut.h"
+#include "vandrel/util/Error.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ CFPGraph::CFPGraph(const CSIMnFPData& fpData, double simThreshold) : CSimilarity
     m_normFPs.reserve(m_vertices.size());
     for (size_t i = 0; i < m_vertices.size(); ++i) m_normFPs.push_back(&mtx[static_cast<unsigned int>(i)]);
   } catch (const std::bad_alloc&) {
-    throw "CFPGraph constructor - memory problem";
+    throw vandrel::Error("CFPGraph constructor - memory problem");
   }
 }
 
@@ -63,7 +64,7 @@ void CFPGraph::AppendDataFPs(const CSIMnFPData& fpData, const std::vector<unsign
     m_normFPs.reserve(m_normFPs.size() + ids.size());
     for (unsigned int id : ids) m_normFPs.push_back(&mtx[idHash[id]]);
   } catch (const std::bad_alloc&) {
-    throw "CFPGraph constructor - memory problem";
+    throw vandrel::Error("CFPGraph constructor - memory problem");
   }
 }
 
@@ -72,7 +73,7 @@ void CFPGraph::CopyParentFPs(const CFPGraph& parent, const std::vector<int>& ind
     m_normFPs.reserve(m_normFPs.size() + indices.size());
     for (int index : indices) m_normFPs.push_back(parent.GetNormFP(index));
   } catch (const std::bad_alloc&) {
-    throw "CFPGraph constructor - memory problem";
+    throw vandrel::Error("CFPGraph constructor - memory problem");
   }
 }
 
@@ -82,12 +83,12 @@ void CFPGraph::CopySourceFPs(const CFPGraph& source) {
     for (size_t k = 0; k < source.m_vertices.size(); ++k)
       if (source.m_vertices[k] != nullptr) m_normFPs.push_back(source.GetNormFP(static_cast<int>(k)));
   } catch (const std::bad_alloc&) {
-    throw "CFPGraph constructor - memory problem";
+    throw vandrel::Error("CFPGraph constructor - memory problem");
   }
 }
 
 const CNormFP* CFPGraph::GetNormFP(int index) const {
-  if (static_cast<unsigned int>(index) >= m_normFPs.size()) throw "CFPGraph::GetNormFP - index is out of scope";
+  if (static_cast<unsigned int>(index) >= m_normFPs.size()) throw vandrel::Error("CFPGraph::GetNormFP - index is out of scope");
   return m_normFPs[index];
 }
 
@@ -105,7 +106,7 @@ std::list<unsigned int> CFPGraph::RemoveIsolatedVertices() {
 
 void CFPGraph::TakeInduced(CGraph& source, const std::vector<int>& indices) {
   const CFPGraph* parent = dynamic_cast<const CFPGraph*>(&source);
-  if (parent == nullptr) throw "CFPGraph::TakeInduced - source has no fingerprints";
+  if (parent == nullptr) throw vandrel::Error("CFPGraph::TakeInduced - source has no fingerprints");
   CSimilarityGraph::TakeInduced(source, indices);
   // source's table keeps the moved vertices' entries, as after a deletion.
   CopyParentFPs(*parent, indices);
@@ -134,6 +135,6 @@ void CFPComponent::CreateMinCut(bool allowNegative) {
     std::unique_ptr<CMinCut> cut(new CFPMinCut(this, allowNegative));
     m_minCut = std::move(cut);
   } catch (const std::bad_alloc&) {
-    throw "CComponent::CreateMinCut - memory problem";
+    throw vandrel::Error("CComponent::CreateMinCut - memory problem");
   }
 }

@@ -10,6 +10,9 @@
 #include <new>
 #include <vector>
 
+#include "vandrel/util/Error.h"
+#include "vandrel/util/Sentinels.h"
+
 // ---------------------------------------------------------------- edge pool
 
 namespace vandrel {
@@ -160,8 +163,8 @@ void CEdge::operator delete(void* p, size_t size) {
 
 CEdge::CEdge(CVertex* a, CVertex* b, double weight) : m_v1(nullptr), m_v2(nullptr), m_weight(weight), m_flow(0.0) {
   m_slot[0] = m_slot[1] = -1;
-  if (a == nullptr || b == nullptr) throw "CEdge constructor - one (or two) vertex empty";
-  if (a == b) throw "CEdge constructor - self edge is illegal";
+  if (a == nullptr || b == nullptr) throw vandrel::Error("CEdge constructor - one (or two) vertex empty");
+  if (a == b) throw vandrel::Error("CEdge constructor - self edge is illegal");
   if (a->m_id >= b->m_id) {
     m_v1 = b;
     m_v2 = a;
@@ -196,13 +199,13 @@ CVertex::CVertex(const std::string* data, unsigned int id, size_t reserve0, size
 CVertex::~CVertex() { DeleteEdges(); }
 
 void CVertex::SetLabel(int label) {
-  if (m_label != -1 && m_label != label) throw "CVertex::SetLabel - vertex already labeled differently";
-  if (label < 0) throw "CVertex::SetLabel - illegal label";
+  if (m_label != -1 && m_label != label) throw vandrel::Error("CVertex::SetLabel - vertex already labeled differently");
+  if (label < 0) throw vandrel::Error("CVertex::SetLabel - illegal label");
   m_label = label;
 }
 
 void CVertex::AddEdge(CEdge* e) {
-  if (e == nullptr) throw "CVertex::AddEdge - No edge to add.";
+  if (e == nullptr) throw vandrel::Error("CVertex::AddEdge - No edge to add.");
   // The endpoint is recognised by identity: with distinct ids this is the
   // same as comparing ids, and two vertices sharing an id still get the edge
   // in opposite lists.
@@ -210,7 +213,7 @@ void CVertex::AddEdge(CEdge* e) {
   try {
     m_edges[list].push_back(e);
   } catch (const std::bad_alloc&) {
-    throw "CVertex::AddEdge - memory problem";
+    throw vandrel::Error("CVertex::AddEdge - memory problem");
   }
   e->m_slot[list] = static_cast<int>(m_edges[list].size()) - 1;
   m_weightSum += e->m_weight;
@@ -218,7 +221,7 @@ void CVertex::AddEdge(CEdge* e) {
 }
 
 CEdge* CVertex::FindEdge(const CVertex* other) const {
-  if (other == nullptr) throw "CVertex::FindEdge - one vertex is empty";
+  if (other == nullptr) throw vandrel::Error("CVertex::FindEdge - one vertex is empty");
   if (m_id < other->m_id) {
     for (CEdge* e : m_edges[0])
       if (e->m_v2 == other) return e;
@@ -266,7 +269,7 @@ void CVertex::DeleteEdges() {
 }
 
 void CVertex::DeleteEdgesUpTo(int list, double threshold) {
-  if (list != 0 && list != 1) throw "CVertex::DeleteEdgesUpTo - illegal list";
+  if (list != 0 && list != 1) throw vandrel::Error("CVertex::DeleteEdgesUpTo - illegal list");
   std::vector<CEdge*>& edges = m_edges[list];
   size_t k = 0;
   while (k < edges.size()) {
@@ -278,8 +281,8 @@ void CVertex::DeleteEdgesUpTo(int list, double threshold) {
 }
 
 void CVertex::SetListOrder(int list, const std::vector<CEdge*>& edges) {
-  if (list != 0 && list != 1) throw "CVertex::SetListOrder - illegal list";
-  if (edges.size() != m_edges[list].size()) throw "CVertex::SetListOrder - not the same edges";
+  if (list != 0 && list != 1) throw vandrel::Error("CVertex::SetListOrder - illegal list");
+  if (edges.size() != m_edges[list].size()) throw vandrel::Error("CVertex::SetListOrder - not the same edges");
   m_edges[list].assign(edges.begin(), edges.end());
   for (size_t k = 0; k < edges.size(); ++k) edges[k]->m_slot[list] = static_cast<int>(k);
 }
@@ -338,7 +341,7 @@ void CGraph::BuildInduced(const CGraph& source, const std::vector<int>& indices)
     }
   } catch (const std::bad_alloc&) {
     DestroyOwned();
-    throw "CGraph constructor - Memory problems";
+    throw vandrel::Error("CGraph constructor - Memory problems");
   } catch (...) {
     DestroyOwned();
     throw;
@@ -355,7 +358,7 @@ CGraph::CGraph(CGraph& source) : m_ownsVertices(source.m_ownsVertices) {
     }
   } catch (const std::bad_alloc&) {
     m_ownsVertices = false;
-    throw "CGraph constructor - Memory problems";
+    throw vandrel::Error("CGraph constructor - Memory problems");
   }
   if (m_ownsVertices) {
     source.m_ownsVertices = false;
@@ -390,7 +393,7 @@ void CGraph::DestroyOwned() {
 }
 
 CVertex* CGraph::PushBackV(const std::string* data, unsigned int id) {
-  if (m_idToIndex.Contains(id)) throw "CGraph::PushBackV - id is already in graph";
+  if (m_idToIndex.Contains(id)) throw vandrel::Error("CGraph::PushBackV - id is already in graph");
   try {
     CVertex* v = new CVertex(data, id, 4, 4);
     try {
@@ -402,18 +405,18 @@ CVertex* CGraph::PushBackV(const std::string* data, unsigned int id) {
     m_idToIndex[id] = static_cast<int>(m_vertices.size()) - 1;
     return v;
   } catch (const std::bad_alloc&) {
-    throw "CGraph::PushBackV - Memory problems";
+    throw vandrel::Error("CGraph::PushBackV - Memory problems");
   }
 }
 
 int CGraph::ID2Index(unsigned int id) const {
   CHashIter<int> it = m_idToIndex.Find(id);
-  if (it == m_idToIndex.End()) throw "CGraph::ID2Index - id is not in graph";
+  if (it == m_idToIndex.End()) throw vandrel::Error("CGraph::ID2Index - id is not in graph");
   return it.GetConstPointed().second;
 }
 
 CVertex* CGraph::GetVByIndex(int index) const {
-  if (static_cast<unsigned int>(index) >= m_vertices.size()) throw "CGraph::GetVByIndex - index is out of scope";
+  if (static_cast<unsigned int>(index) >= m_vertices.size()) throw vandrel::Error("CGraph::GetVByIndex - index is out of scope");
   return m_vertices[index];
 }
 
@@ -422,7 +425,7 @@ std::vector<CVertex*> CGraph::ListedVertices(const std::vector<int>& indices) co
   listed.reserve(indices.size());
   for (int index : indices) {
     CVertex* v = GetVByIndex(index);
-    if (v == nullptr) throw "CGraph::GetVByIndex - index is out of scope";
+    if (v == nullptr) throw vandrel::Error("CGraph::GetVByIndex - index is out of scope");
     listed.push_back(v);
   }
   return listed;
@@ -448,7 +451,7 @@ void CGraph::ClearFlows() {
 }
 
 CGraph::BFSResult CGraph::BFS(CVertex* start, int label, double minWeight, int maxDepth) {
-  if (start == nullptr) throw "CGraph::BFS - no start vertex";
+  if (start == nullptr) throw vandrel::Error("CGraph::BFS - no start vertex");
   try {
     std::vector<CVertex*> current;
     std::vector<CVertex*> next;
@@ -483,7 +486,7 @@ CGraph::BFSResult CGraph::BFS(CVertex* start, int label, double minWeight, int m
     }
     return BFSResult(depth, lastLayerVertex);
   } catch (const std::bad_alloc&) {
-    throw "CGraph::BFS - Memory problems";
+    throw vandrel::Error("CGraph::BFS - Memory problems");
   }
 }
 
@@ -543,7 +546,7 @@ void CGraph::DeleteVertices(const std::vector<int>& indices) {
 
 CEdge* CGraph::MinWeightEdge() const {
   CEdge* best = nullptr;
-  double bound = 1e8;
+  double bound = vandrel::kAboveAnyWeight;
   for (const CVertex* v : m_vertices) {
     if (v == nullptr) continue;
     for (CEdge* e : v->m_edges[0]) {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "vandrel/graph/IDHash.h"
+#include "vandrel/util/IDHash.h"
 
 class CEdge;
 class CGraph;

@@ -11,6 +11,7 @@
 #include "vandrel/data/SimilarityData.h"
 #include "vandrel/mincut/MinCut.h"
 #include "vandrel/stats/SimDistrib.h"
+#include "vandrel/util/Error.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ CSimilarityGraph::~CSimilarityGraph() {}
 void CSimilarityGraph::BuildFromData(const CSimilarityData& data, double simThreshold,
                                      const std::vector<unsigned int>* ids) {
   const CSimDistrib* model = data.GetSimDistrib();
-  if (model == nullptr) throw "CSimilarityGraph constructor - similarity data has no model";
+  if (model == nullptr) throw vandrel::Error("CSimilarityGraph constructor - similarity data has no model");
   try {
     m_analyzer.Init(model);
     if (simThreshold != kNoSimThreshold) m_analyzer.SetWeightTh(simThreshold);
@@ -88,8 +89,8 @@ void CSimilarityGraph::BuildFromData(const CSimilarityData& data, double simThre
         const unsigned int index = static_cast<unsigned int>(i);
         const unsigned int toBigger = data.GetSimValsNumToBigger(index);
         const unsigned int toSmaller = data.GetSimValsNumToSmaller(index);
-        if (!known[i]) throw "CSimilarityGraph constructor - element index has no id";
-        if (m_idToIndex.Contains(idOf[i])) throw "CGraph::PushBackV - id is already in graph";
+        if (!known[i]) throw vandrel::Error("CSimilarityGraph constructor - element index has no id");
+        if (m_idToIndex.Contains(idOf[i])) throw vandrel::Error("CGraph::PushBackV - id is already in graph");
         CVertex* v = new CVertex(&names[i], idOf[i], toBigger, toSmaller);
         m_vertices.push_back(v);
         m_idToIndex[idOf[i]] = static_cast<int>(i);
@@ -102,8 +103,8 @@ void CSimilarityGraph::BuildFromData(const CSimilarityData& data, double simThre
         const unsigned int index = idHash[id];
         const size_t toBigger = std::min<size_t>(data.GetSimValsNumToBigger(index), n);
         const size_t toSmaller = std::min<size_t>(data.GetSimValsNumToSmaller(index), n);
-        if (index >= namesNum) throw "CSimilarityGraph constructor - name index is out of scope";
-        if (m_idToIndex.Contains(id)) throw "CGraph::PushBackV - id is already in graph";
+        if (index >= namesNum) throw vandrel::Error("CSimilarityGraph constructor - name index is out of scope");
+        if (m_idToIndex.Contains(id)) throw vandrel::Error("CGraph::PushBackV - id is already in graph");
         CVertex* v = new CVertex(&names[index], id, toBigger, toSmaller);
         m_vertices.push_back(v);
         const int vertexIndex = static_cast<int>(m_vertices.size()) - 1;
@@ -117,7 +118,7 @@ void CSimilarityGraph::BuildFromData(const CSimilarityData& data, double simThre
     for (const CSimilarityData::CElement& value : data.GetValues()) {
       if (!(value.m_value > simThreshold)) continue;
       if (value.m_first >= namesNum || value.m_second >= namesNum) {
-        if (ids == nullptr) throw "CGraph::GetVByIndex - index is out of scope";
+        if (ids == nullptr) throw vandrel::Error("CGraph::GetVByIndex - index is out of scope");
         continue;
       }
       const int a = vertexOf[value.m_first];
@@ -126,19 +127,19 @@ void CSimilarityGraph::BuildFromData(const CSimilarityData& data, double simThre
       new CEdge(m_vertices[a], m_vertices[b], model->CalcLogRatio(value.m_value));
     }
   } catch (const std::bad_alloc&) {
-    throw "CSimilarityGraph constructor - memory problem";
+    throw vandrel::Error("CSimilarityGraph constructor - memory problem");
   }
 }
 
 double CSimilarityGraph::Weight(double sim) const {
   const CSimDistrib* model = m_analyzer.GetSimDistrib();
-  if (model == nullptr) throw "CSimilarityGraph::Weight - graph has no model";
+  if (model == nullptr) throw vandrel::Error("CSimilarityGraph::Weight - graph has no model");
   return model->CalcLogRatio(sim);
 }
 
 bool CSimilarityGraph::RaiseWeightThreshold(double sim) {
   const CSimDistrib* model = m_analyzer.GetSimDistrib();
-  if (model == nullptr) throw "CSimilarityGraph::RaiseWeightThreshold - graph has no model";
+  if (model == nullptr) throw vandrel::Error("CSimilarityGraph::RaiseWeightThreshold - graph has no model");
   double w;
   if (sim == kPriorWeightThreshold) {
     const double pMates = model->GetPMates();
@@ -178,12 +179,12 @@ void CComponent::CreateMinCut(bool allowNegative) {
     std::unique_ptr<CMinCut> cut(new CMinCut(this, allowNegative));
     m_minCut = std::move(cut);
   } catch (const std::bad_alloc&) {
-    throw "CComponent::CreateMinCut - memory problem";
+    throw vandrel::Error("CComponent::CreateMinCut - memory problem");
   }
 }
 
 CMinCut* CComponent::GetMinCut() const {
-  if (!m_minCut) throw "CComponent::GetMinCut - minCut was not created";
+  if (!m_minCut) throw vandrel::Error("CComponent::GetMinCut - minCut was not created");
   return m_minCut.get();
 }
 
@@ -316,13 +317,13 @@ void CComponent::FindFarPair() {
       BFS(lastTried, 0, kFarEdgeFloor, 0);
     }
   } catch (const std::bad_alloc&) {
-    throw "CComponent::FindFarPair - memory problem";
+    throw vandrel::Error("CComponent::FindFarPair - memory problem");
   }
 }
 
 bool CComponent::IsKernel(double minPairWeight) {
   const CSimDistrib* model = GetSimDistrib();
-  if (model == nullptr) throw "CComponent::IsKernel - component has no model";
+  if (model == nullptr) throw vandrel::Error("CComponent::IsKernel - component has no model");
   if (!m_minCut) CreateMinCut(false);
   const double pairs = static_cast<double>(m_minCut->CrossPairs());
   const double expected = pairs * model->GetWeightMean(1) + 3.0 * std::sqrt(pairs) * model->GetWeightStd(1);

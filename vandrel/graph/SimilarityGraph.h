@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "vandrel/graph/Graph.h"
-#include "vandrel/stats/DataFileAnalyzer.h"
+#include "vandrel/data/DataFileAnalyzer.h"
+#include "vandrel/util/Sentinels.h"
 
 class CSimilarityData;
 class CSIMnFPData;
@@ -40,9 +41,9 @@ public:
 class CSimilarityGraph : public CGraph {
 public:
   // Value of simThreshold meaning "no threshold": every stored pair is an edge.
-  static constexpr double kNoSimThreshold = -1000000.0;
+  static constexpr double kNoSimThreshold = vandrel::kAllEdges;
   // Value of RaiseWeightThreshold's argument asking for the prior-based threshold.
-  static constexpr double kPriorWeightThreshold = -10000000.0;
+  static constexpr double kPriorWeightThreshold = vandrel::kPriorWeightThreshold;
 
   // All elements of the data (vertex index = element index).
   CSimilarityGraph(const CSimilarityData& data, double simThreshold);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "vandrel/graph/Graph.h"
+#include "vandrel/util/Error.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct CCrossingEdge {
 }  // namespace
 
 void CGraph::TakeInduced(CGraph& source, const std::vector<int>& indices) {
-  if (!m_vertices.empty()) throw "CGraph::TakeInduced - the receiving graph is not empty";
+  if (!m_vertices.empty()) throw vandrel::Error("CGraph::TakeInduced - the receiving graph is not empty");
   if (!MoveInduced(source, indices)) {
     BuildInduced(source, indices);
     source.DeleteVertices(indices);

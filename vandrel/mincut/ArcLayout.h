@@ -12,6 +12,7 @@
 
 #include "vandrel/graph/Graph.h"
 #include "vandrel/graph/SimilarityGraph.h"
+#include "vandrel/util/Error.h"
 
 struct CArcLayout {
   // Fills the arrays; weights (by arc) too when weights is not null.
@@ -45,7 +46,7 @@ inline int CArcLayout::SlotIn(const std::vector<CEdge*>& list, const CEdge* e) {
   if (slot >= 0 && slot < static_cast<int>(list.size()) && list[slot] == e) return slot;
   for (size_t k = 0; k < list.size(); ++k)
     if (list[k] == e) return static_cast<int>(k);
-  throw "CArcLayout - edge missing from its endpoint's list";
+  throw vandrel::Error("CArcLayout - edge missing from its endpoint's list");
 }
 
 template <class Visit>

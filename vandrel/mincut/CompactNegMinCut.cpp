@@ -11,13 +11,12 @@
 #include "vandrel/mincut/CompactNegMinCut.h"
 
 #include "vandrel/graph/CompactGraph.h"
+#include "vandrel/util/Sentinels.h"
 
 namespace {
 
 const double kShiftFloor = -1.0;
 const double kShiftMargin = 0.01;
-const double kLightestBound = 1e8;
-const double kGainBound = -1e8;
 // Every move lowers the weight between the sides, so the passes end; this
 // bound only guards against rounding making two moves undo each other.
 const int kMaxPasses = 10000;
@@ -68,7 +67,7 @@ class CPartition {
   // Moves the vertex whose move gains most (the first on ties).
   void BestSingleMove() {
     int best = -1;
-    double bestGain = kGainBound;
+    double bestGain = vandrel::kBelowAnyWeight;
     const int n = m_graph.GetVerticesNum();
     double weight[2];
     for (int u = 0; u < n; ++u) {
@@ -88,7 +87,7 @@ class CPartition {
     std::vector<int> result;
     const int n = m_graph.GetVerticesNum();
     double heaviest = kShiftFloor;
-    double bound = kLightestBound;
+    double bound = vandrel::kAboveAnyWeight;
     int seedA = -1, seedB = -1;
     for (int i = 0; i < n; ++i) {
       const CCompactGraph::Entry* entries = m_graph.List(i, 0);

@@ -18,6 +18,7 @@
 
 #include "vandrel/graph/Graph.h"
 #include "vandrel/graph/SimilarityGraph.h"
+#include "vandrel/util/Error.h"
 
 CDinic::CDinic() : m_graph(nullptr), m_copyCount(0), m_phase(0), m_stamp(0) {}
 
@@ -34,7 +35,7 @@ std::list<int> CDinic::Run(CComponent* component) {
 
   if (m_graph->m_farDepth < 0) m_graph->FindFarPair();
   if (m_graph->m_farSource == nullptr || m_graph->m_farSink == nullptr)
-    throw "CDinic::Run - the component has no far pair";
+    throw vandrel::Error("CDinic::Run - the component has no far pair");
   m_arcs.Build(m_graph, nullptr);
   m_flowOut.assign(m_arcs.ArcCount(), 0);
   m_id.resize(n);

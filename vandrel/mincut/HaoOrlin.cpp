@@ -43,16 +43,16 @@
 #include "vandrel/graph/Graph.h"
 #include "vandrel/graph/SimilarityGraph.h"
 #include "vandrel/mincut/ArcLayout.h"
+#include "vandrel/util/Error.h"
+#include "vandrel/util/Sentinels.h"
 
 namespace {
 
-// Pushes along a residual capacity at or below this are ignored.
-const double kResidualEps = 1e-7;
-// Starting bound of the best cut and of the relabelling minimum.
-const double kBestBound = 1e8;
-const int kLabelBound = 100000000;
+// Pushes along a residual capacity at or below vandrel::kResidualEps are
+// ignored.  The best cut starts at vandrel::kAboveAnyWeight, the relabelling
+// minimum at vandrel::kLabelBound.
 // m_awakeLabel of a dormant vertex: never equal to a label, a label - 1 or a
-// label + 1, and above kLabelBound, so that the relabelling minimum passes
+// label + 1, and above vandrel::kLabelBound, so that the relabelling minimum passes
 // over it without a test of its own.
 const int kAsleep = INT_MAX;
 const int kNone = -1;
@@ -118,7 +118,7 @@ int CHaoOrlin::Initialize(int* firstSink) {
   double bestSum = -1.0;
   for (int i = 0; i < m_n; ++i) {
     const CVertex* v = m_graph->GetVByIndex(i);
-    if (v->m_weightSum < 0.0) throw "CHaoOrlin::Initialize - Hao-Orlin cannot handle negative weights";
+    if (v->m_weightSum < 0.0) throw vandrel::Error("CHaoOrlin::Initialize - Hao-Orlin cannot handle negative weights");
     if (v->m_weightSum > bestSum) {
       bestSum = v->m_weightSum;
       s = i;
@@ -173,7 +173,7 @@ std::list<int> CHaoOrlin::Run(CComponent* component) {
     return result;
   }
 
-  double best = kBestBound;
+  double best = vandrel::kAboveAnyWeight;
   std::vector<int> bestSide;
   int next = s;
   bool firstPass = true;
@@ -221,7 +221,7 @@ inline void CHaoOrlin::UpdateExcess(int w, double delta) {
   double& excess = m_excess[w];
   const double old = excess;
   excess += delta;
-  if (excess < 0.0) throw "CHaoOrlin::UpdateExcess - negative excess is illegal";
+  if (excess < 0.0) throw vandrel::Error("CHaoOrlin::UpdateExcess - negative excess is illegal");
   if (old == 0.0 && m_awakeLabel[w] != kAsleep) AddActive(w);
 }
 
@@ -258,7 +258,7 @@ void CHaoOrlin::AddActive(int v) {
   // Only awake vertices with an excess are listed, each once: a vertex is
   // listed when its excess leaves 0 or it wakes with one, and unlisted when
   // it is discharged, relabelled or becomes a sink or part of S.
-  if (m_isActive[v]) throw "CHaoOrlin::AddActive - vertex is already active";
+  if (m_isActive[v]) throw vandrel::Error("CHaoOrlin::AddActive - vertex is already active");
   const int label = m_label[v];
   m_activePrev[v] = m_activeTail[label];
   m_activeNext[v] = kNone;
@@ -291,7 +291,7 @@ void CHaoOrlin::RemoveActive(int v) {
 }
 
 int CHaoOrlin::HighestLabelActiveV() {
-  if (m_activeCount == 0) throw "CHaoOrlin::HighestLabelActiveV - no active vertices exist";
+  if (m_activeCount == 0) throw vandrel::Error("CHaoOrlin::HighestLabelActiveV - no active vertices exist");
   while (m_maxActiveLabel > 0 && m_activeHead[m_maxActiveLabel] == kNone) --m_maxActiveLabel;
   return m_activeHead[m_maxActiveLabel];
 }
@@ -345,7 +345,7 @@ bool CHaoOrlin::PushAlong(int v, const Head* head, int* arc, int stop, int* keep
     if (a == stop) break;
     const int edge = EdgeOf<kFromV1>(v, a);
     const double residual = Residual<kFromV1>(edge);
-    if (!(residual > kResidualEps)) continue;
+    if (!(residual > vandrel::kResidualEps)) continue;
     const double delta = residual < excess ? residual : excess;
     excess -= delta;
     Push<kFromV1>(edge, head[a], delta);
@@ -353,7 +353,7 @@ bool CHaoOrlin::PushAlong(int v, const Head* head, int* arc, int stop, int* keep
       *arc = a;
       return true;
     }
-    if (*keep == noKeep && Residual<kFromV1>(edge) > kResidualEps) *keep = a;
+    if (*keep == noKeep && Residual<kFromV1>(edge) > vandrel::kResidualEps) *keep = a;
   }
   *arc = stop;
   return false;
@@ -376,7 +376,7 @@ bool CHaoOrlin::LowerResidualLabel(int v, const Head* head, int begin, int stop,
                                    int* firstArc) const {
   for (int a = begin; a < stop; ++a) {
     const int label = m_awakeLabel[head[a]];
-    if (label < *minLabel && Residual<kFromV1>(EdgeOf<kFromV1>(v, a)) > kResidualEps) {
+    if (label < *minLabel && Residual<kFromV1>(EdgeOf<kFromV1>(v, a)) > vandrel::kResidualEps) {
       *minLabel = label;
       *firstArc = a;
       if (label == floor) return true;
@@ -391,7 +391,7 @@ bool CHaoOrlin::Relabel(int v, const Head* head, bool noAdmissible) {
   // With no admissible arc left the first residual arc at v's own label
   // settles the minimum (see the file comment).
   const int floor = noAdmissible ? oldLabel : -1;
-  int minLabel = kLabelBound;
+  int minLabel = vandrel::kLabelBound;
   const int begin = m_firstArc[v];
   const int split = m_listSplit[v];
   const int end = m_firstArc[v + 1];
@@ -401,13 +401,13 @@ bool CHaoOrlin::Relabel(int v, const Head* head, bool noAdmissible) {
   int firstArc = begin;
   if (!LowerResidualLabel<true>(v, head, begin, split, floor, &minLabel, &firstArc))
     LowerResidualLabel<false>(v, head, split, end, floor, &minLabel, &firstArc);
-  if (minLabel == kLabelBound) {
+  if (minLabel == vandrel::kLabelBound) {
     PutToSleep(v, static_cast<int>(m_dormant.size()));
     return false;
   }
   const int newLabel = minLabel + 1;
-  if (newLabel == oldLabel) throw "CHaoOrlin::Relabel - something is wrong: oldLabel == newLabel";
-  if (newLabel > m_n) throw "CHaoOrlin::Relabel - label is out of scope";
+  if (newLabel == oldLabel) throw vandrel::Error("CHaoOrlin::Relabel - something is wrong: oldLabel == newLabel");
+  if (newLabel > m_n) throw vandrel::Error("CHaoOrlin::Relabel - label is out of scope");
 
   // The excess stays in its array; the label tables only move the id.
   m_layers[oldLabel].Erase(m_id[v]);
@@ -427,7 +427,7 @@ bool CHaoOrlin::Relabel(int v, const Head* head, bool noAdmissible) {
 
 void CHaoOrlin::PutToSleep(int v, int layer) {
   const int layers = static_cast<int>(m_dormant.size());
-  if (layer != 0 && layer != layers - 1 && layer != layers) throw "CHaoOrlin::PutToSleep - illegal layer index";
+  if (layer != 0 && layer != layers - 1 && layer != layers) throw vandrel::Error("CHaoOrlin::PutToSleep - illegal layer index");
   if (layer == layers) m_dormant.push_back(std::vector<int>());
   m_dormant[layer].push_back(v);
   m_awakeLabel[v] = kAsleep;
@@ -436,7 +436,7 @@ void CHaoOrlin::PutToSleep(int v, int layer) {
 }
 
 void CHaoOrlin::PutToSleepFromLabel(int from, int layer) {
-  if (from < 0 || from > m_n) throw "CHaoOrlin::PutToSleepFromLabel - from label is illegal";
+  if (from < 0 || from > m_n) throw vandrel::Error("CHaoOrlin::PutToSleepFromLabel - from label is illegal");
   for (int label = from; label <= m_n; ++label) {
     if (m_labelCount[label] == 0) continue;  // nobody awake to put to sleep
     const CIDHash<int>& ids = m_layers[label];
@@ -448,7 +448,7 @@ void CHaoOrlin::PutToSleepFromLabel(int from, int layer) {
 }
 
 int CHaoOrlin::AwakeLayer() {
-  if (m_dormant.size() <= 1) throw "CHaoOrlin::AwakeLayer - layer 0 cannot be awaken";
+  if (m_dormant.size() <= 1) throw vandrel::Error("CHaoOrlin::AwakeLayer - layer 0 cannot be awaken");
   std::vector<int> layer;
   layer.swap(m_dormant.back());
   m_dormant.pop_back();
@@ -475,5 +475,5 @@ int CHaoOrlin::SelectNewSink() {
       if (m_awakeLabel[v] != kAsleep) return v;
     }
   }
-  throw "CHaoOrlin::SelectNewSink - no awake vertex exists";
+  throw vandrel::Error("CHaoOrlin::SelectNewSink - no awake vertex exists");
 }

@@ -18,7 +18,7 @@
 #include <list>
 #include <vector>
 
-#include "vandrel/graph/IDHash.h"
+#include "vandrel/util/IDHash.h"
 #include "vandrel/mincut/MinCut.h"
 
 class CHaoOrlin : public CMinCutAlg {

@@ -16,6 +16,7 @@
 #include "vandrel/mincut/Dinic.h"
 #include "vandrel/mincut/HaoOrlin.h"
 #include "vandrel/mincut/NegMinCut.h"
+#include "vandrel/util/Error.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ CMinCut::CMinCut(CComponent* component, bool allowNegative)
     alg.reset(new (std::nothrow) CHaoOrlin());
   else
     alg.reset(new (std::nothrow) CDinic());
-  if (!alg) throw "CMinCut constructor - Memory problems";
+  if (!alg) throw vandrel::Error("CMinCut constructor - Memory problems");
   m_part = alg->Run(component);
 }
 
@@ -45,7 +46,7 @@ int CMinCut::VertexCount() const { return m_comp->GetVerticesNum(); }
 
 const std::list<int>& CMinCut::GetSmallPartIndices() const {
   if (static_cast<int>(m_part.size()) > VertexCount() / 2)
-    throw "CMinCut::GetSmallPartIndices - small part wasn't computed";
+    throw vandrel::Error("CMinCut::GetSmallPartIndices - small part wasn't computed");
   return m_part;
 }
 

@@ -10,15 +10,15 @@
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/data/SimHandler.h"
 #include "vandrel/engine/SuperZelk.h"
-#include "vandrel/run/AnalysisFile.h"
-#include "vandrel/run/PrefixLock.h"
-#include "vandrel/run/StageTimer.h"
+#include "vandrel/util/AnalysisFile.h"
+#include "vandrel/util/PrefixLock.h"
+#include "vandrel/util/StageTimer.h"
 #include "vandrel/solution/Solution.h"
+#include "vandrel/util/Random.h"
+#include "vandrel/util/Error.h"
+#include "vandrel/util/Sentinels.h"
 
 namespace {
-
-constexpr double kNoHomogeneity = -10000000.0;
-constexpr double kFPThreshold = -3000000.0;
 
 std::unique_ptr<char[]> HeapCopy(const std::string& text) {
   auto copy = std::make_unique<char[]>(text.size() + 1);
@@ -41,8 +41,8 @@ CProgramManager::~CProgramManager() { Reset(); }
 void CProgramManager::Reset() {
   m_outputPrefix.reset();
   m_inputPrefix.reset();
-  // The process-wide pointer installed from this handler is deliberately
-  // left as it is: a handler may be installed once per process.
+  // The run context's pointer installed from this handler is left as it
+  // is: a handler may be installed once per run context.
   m_simHandler.reset();
   m_clustersNum = 0;
   m_homogeneity = 0.0;
@@ -52,6 +52,10 @@ void CProgramManager::Reset() {
 }
 
 void CProgramManager::Run(const char* parametersFile) {
+  // Everything the run sets up beyond its own objects lives in this
+  // context and ends with it: a later run in the same process starts clean.
+  vandrel::RunContext context(vandrel::kStartupSeed);
+  vandrel::RunContext::Scope scope(context);
   CAnalysisFile::SetAnalysis(true);
   const vandrel::CRunPrefixLocks locks;  // taken by InitParms, released at the end
   std::cout << "Initializing program parameters ..." << parametersFile << std::endl;
@@ -72,10 +76,10 @@ void CProgramManager::Run(const char* parametersFile) {
 void CProgramManager::InitParms(const char* parametersFile) {
   Reset();
   m_clustersNum = 0;
-  m_homogeneity = kNoHomogeneity;
+  m_homogeneity = vandrel::kNoHomogeneity;
 
   std::ifstream in(parametersFile);
-  if (!in.is_open()) throw "CProgramManager::InitParms - can't open parameters file";
+  if (!in.is_open()) throw vandrel::Error("CProgramManager::InitParms - can't open parameters file");
 
   const std::string dataType = ReadParm(in, "DATA_TYPE");
   if (dataType == "SD") {
@@ -83,10 +87,10 @@ void CProgramManager::InitParms(const char* parametersFile) {
     m_adoptTh = m_rejectTh = m_mergeTh = 0.0;
   } else if (dataType == "FP") {
     m_dataType = 1;
-    m_adoptTh = m_rejectTh = m_mergeTh = kFPThreshold;
+    m_adoptTh = m_rejectTh = m_mergeTh = vandrel::kMatesMeanMarker;
   } else {
     std::cerr << "illegal data type name" << std::endl;
-    throw "CProgramManager::InitParms - illegal data type (not SD or FP)";
+    throw vandrel::Error("CProgramManager::InitParms - illegal data type (not SD or FP)");
   }
   m_inputPrefix = HeapCopy(ReadParm(in, "INPUT_FILES_PREFIX"));
   m_outputPrefix = HeapCopy(ReadParm(in, "OUTPUT_FILE_PREFIX"));
@@ -98,16 +102,16 @@ void CProgramManager::InitParms(const char* parametersFile) {
         std::string word;
         in >> word;
         if (!word.empty()) {
-          if (word != "HOMOGENEITY") throw "format error";
+          if (word != "HOMOGENEITY") throw vandrel::Error("format error");
           double homogeneity = 0.0;
-          if (!(in >> homogeneity)) throw "format error";
+          if (!(in >> homogeneity)) throw vandrel::Error("format error");
           m_homogeneity = homogeneity;
           in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
         }
       }
     } catch (...) {
       in.close();
-      throw "CProgramManager::InitParms - illegal file format";
+      throw vandrel::Error("CProgramManager::InitParms - illegal file format");
     }
   }
   in.close();
@@ -123,15 +127,15 @@ std::string CProgramManager::ReadParm(std::istream& in, const char* key) {
   try {
     std::string word;
     in >> word;
-    if (word != key) throw "format error";
+    if (word != key) throw vandrel::Error("format error");
     std::string line;
     std::getline(in, line);  // the rest of the key's line is ignored
-    if (!std::getline(in, line)) throw "format error";
+    if (!std::getline(in, line)) throw vandrel::Error("format error");
     // Every value line carries one trailing character beyond the value.
     if (!line.empty()) line.pop_back();
     return line;
   } catch (...) {
-    throw "CProgramManager::ReadParm - illegal file format";
+    throw vandrel::Error("CProgramManager::ReadParm - illegal file format");
   }
 }
 
@@ -152,10 +156,10 @@ void CProgramManager::InitSimHandler(const std::string& similarityType) {
       evaluator.release();
     } else {
       std::cerr << "Illegal similarity type name - exiting program" << std::endl;
-      throw "CProgramManager::InitSimHandler - illegal similarity type name";
+      throw vandrel::Error("CProgramManager::InitSimHandler - illegal similarity type name");
     }
   } catch (const std::bad_alloc&) {
-    throw "CProgramManager::InitSimHandler - memory problem";
+    throw vandrel::Error("CProgramManager::InitSimHandler - memory problem");
   }
   m_simHandler = std::move(handler);
   CNormFP::SetSimilarityHandler(m_simHandler.get());

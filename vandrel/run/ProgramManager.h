@@ -27,7 +27,7 @@ class CProgramManager {
   // Reads one key/value entry and returns the value.
   std::string ReadParm(std::istream& in, const char* key);
   // Creates the handler of "DOTPRODUCT" or "CORRELATION" and installs it
-  // process-wide (the manager keeps ownership).
+  // in the current run context (the manager keeps ownership).
   void InitSimHandler(const std::string& similarityType);
   // Frees the prefixes and the handler; zeroes the numbers.
   void Reset();

@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "vandrel/run/ProgramManager.h"
-#include "vandrel/stats/Random.h"
 
 #ifndef VANDREL_VERSION
 #define VANDREL_VERSION "unknown"
@@ -51,12 +50,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
-    vandrel::Srand(vandrel::kStartupSeed);
     auto manager = std::make_unique<CProgramManager>();
     manager->Run(argv[1]);
-  } catch (const char* message) {
-    ReportFailure(message != nullptr ? message : "(no message)");
-    return 1;
   } catch (const std::exception& e) {
     ReportFailure(e.what());
     return 1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "vandrel/data/Fingerprint.h"
+#include "vandrel/util/Error.h"
 
 CCluster::CCluster(const std::list<unsigned int>& ids)
     : m_members(ids), m_size(static_cast<unsigned int>(ids.size())) {}
@@ -64,14 +65,14 @@ unsigned int CFPCluster::Unite(CCluster& other) {
   if (&other == this) return 0;  // nothing to move, centroid unchanged
   CFPCluster* fpOther = dynamic_cast<CFPCluster*>(&other);
   if (fpOther == nullptr)
-    throw "CFPCluster::Unite - other cluster not of CFPCluster type";
+    throw vandrel::Error("CFPCluster::Unite - other cluster not of CFPCluster type");
   try {
     std::unique_ptr<CNormFP> centroid(
         new CNormFP(*m_centroid, static_cast<int>(m_size),
                     *fpOther->m_centroid, static_cast<int>(fpOther->m_size)));
     m_centroid = std::move(centroid);
   } catch (...) {
-    throw "CFPCluster::Unite - other cluster not of CFPCluster type";
+    throw vandrel::Error("CFPCluster::Unite - other cluster not of CFPCluster type");
   }
   return CCluster::Unite(other);
 }

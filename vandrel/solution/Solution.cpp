@@ -8,12 +8,13 @@
 
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/graph/SimilarityGraph.h"
-#include "vandrel/run/AtomicFile.h"
+#include "vandrel/util/AtomicFile.h"
 #include "vandrel/solution/Cluster.h"
+#include "vandrel/util/Error.h"
 
 void CSolution::CElement::SetClusterIndex(unsigned int index) {
   if (m_clusterIndex != 0)
-    throw "CSolution::CElement::SetClusterIndex - element already indexed";
+    throw vandrel::Error("CSolution::CElement::SetClusterIndex - element already indexed");
   m_clusterIndex = index;
 }
 
@@ -57,7 +58,7 @@ CSolution::CSolution(const std::vector<const CCluster*>& clusters,
     const unsigned int c = static_cast<unsigned int>(p + 1);
     for (unsigned int id : sorted[p]->m_members) {
       if (id >= m_elements.size())
-        throw "CSolution constructor - element id is out of graph scope";
+        throw vandrel::Error("CSolution constructor - element id is out of graph scope");
       m_elements[id].SetClusterIndex(c);
       ++indexed;
     }
@@ -70,11 +71,11 @@ CSolution::~CSolution() = default;
 CSolution::CCommonInfo CSolution::GetClusterIndex(
     const CCluster& cluster) const {
   if (m_elements.empty())
-    throw "CSolution::GetClusterIndex - index is out of scope";
+    throw vandrel::Error("CSolution::GetClusterIndex - index is out of scope");
   std::vector<unsigned int> count(m_clustersNum + 1, 0);
   for (unsigned int id : cluster.m_members) {
     if (id >= m_elements.size())
-      throw "CSolution::GetClusterIndex - index is out of scope";
+      throw vandrel::Error("CSolution::GetClusterIndex - index is out of scope");
     ++count[m_elements[id].GetClusterIndex()];
   }
   CCommonInfo info;
@@ -96,11 +97,11 @@ void CSolution::Save(const std::string& name) const {
   // write that failed (full disk, lost device, killed run) never leaves a
   // partial solution under the final name.
   vandrel::CAtomicFile file(name + ".sol");
-  if (!file.IsOpen()) throw "CSolution::Save - problems opening output file";
+  if (!file.IsOpen()) throw vandrel::Error("CSolution::Save - problems opening output file");
   std::ofstream& out = file.Stream();
   for (const CElement& e : m_elements)
     out << e.GetName() << '\t' << e.GetClusterIndex() << '\n';
-  if (!file.Commit()) throw "CSolution::Save - problems opening output file";
+  if (!file.Commit()) throw vandrel::Error("CSolution::Save - problems opening output file");
 }
 
 CSDSolution::CSDSolution(const std::vector<const CCluster*>& clusters,
@@ -116,8 +117,8 @@ CFPSolution::CFPSolution(const std::vector<const CCluster*>& clusters,
   for (size_t i = 0; i < clusters.size(); ++i) {
     const CFPCluster* fp = dynamic_cast<const CFPCluster*>(clusters[i]);
     if (fp == nullptr)
-      throw "CFPSolution constructor - clusters are not of CFPCluster type, "
-            "casting failed";
+      throw vandrel::Error("CFPSolution constructor - clusters are not of CFPCluster type, "
+            "casting failed");
     byIndex[m_clusterRank[i]] = &fp->GetCentroid();
   }
   m_normFPs.assign(fpGraph.m_normFPs.begin(), fpGraph.m_normFPs.end());

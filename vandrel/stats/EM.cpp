@@ -6,6 +6,9 @@
 #include <cmath>
 #include <new>
 
+#include "vandrel/util/Error.h"
+#include "vandrel/util/Sentinels.h"
+
 namespace {
 
 // EM stops once an iteration raises the log-likelihood by less than this.
@@ -100,7 +103,7 @@ void CEM::InitParms(const std::vector<double>& values, std::unique_ptr<CDistrib>
   // Grid over the separation d (in units of the shared standard deviation)
   // and the prior p.  The counters accumulate in 64-bit floating point, so
   // the last values visited are 2.4 and 0.24.
-  double bestErr = 1000000.0;
+  double bestErr = vandrel::kLargeSquaredError;
   for (double d = 0.5; d <= 2.5; d += 0.1) {
     for (double p = 0.05; p <= 0.25; p += 0.01) {
       const double q = 1.0 - p;
@@ -131,7 +134,7 @@ void CEM::InitParms(const std::vector<double>& values, std::unique_ptr<CDistrib>
     F = std::move(newF);
     T = std::move(newT);
   } catch (const std::bad_alloc&) {
-    throw "CEM::InitParms - memory problems";
+    throw vandrel::Error("CEM::InitParms - memory problems");
   }
   pMates = m_initParms[0];
 }
@@ -141,10 +144,10 @@ void CEM::Run(const std::vector<double>& values, std::unique_ptr<CDistrib>& T,
   InitParms(values, T, F, pMates);
 
   if (values.size() < kMinValuesForEM) {
-    if (!T || !F) throw "CEM::Run - not enough values";
+    if (!T || !F) throw vandrel::Error("CEM::Run - not enough values");
     return;
   }
-  if (!(pMates > 0.0 && pMates < 1.0)) throw "CEM::Run - illegal value of initial mates prob";
+  if (!(pMates > 0.0 && pMates < 1.0)) throw vandrel::Error("CEM::Run - illegal value of initial mates prob");
 
   try {
     const std::size_t n = values.size();
@@ -171,8 +174,8 @@ void CEM::Run(const std::vector<double>& values, std::unique_ptr<CDistrib>& T,
         sumT += rT[i];
         sumF += rF[i];
       }
-      if (sumT == 0) throw "sumGTrue == 0";
-      if (sumF == 0) throw "sumGFalse == 0";
+      if (sumT == 0) throw vandrel::Error("sumGTrue == 0");
+      if (sumF == 0) throw vandrel::Error("sumGFalse == 0");
 
       double mean, sd;
       WeightedMoments(values, rT, sumT, mean, sd);

@@ -12,7 +12,8 @@
 #include <ostream>
 #include <string>
 
-#include "vandrel/stats/Random.h"
+#include "vandrel/util/Random.h"
+#include "vandrel/util/Error.h"
 
 namespace {
 
@@ -72,19 +73,19 @@ CDistrib::~CDistrib() = default;
 
 double CDistrib::ReadParm(std::istream& in, const char* expectedName) {
   std::string name;
-  if (!(in >> name)) throw "CDistrib::ReadParm - problems reading from file";
-  if (name != expectedName) throw "CDistrib::ReadParm - parm name does not match";
+  if (!(in >> name)) throw vandrel::Error("CDistrib::ReadParm - problems reading from file");
+  if (name != expectedName) throw vandrel::Error("CDistrib::ReadParm - parm name does not match");
   double value = 0.0;
   // A number that does not parse leaves the stream failed: reported as a
   // reading problem rather than taken as some default value.
-  if (!(in >> value)) throw "CDistrib::ReadParm - problems reading from file";
+  if (!(in >> value)) throw vandrel::Error("CDistrib::ReadParm - problems reading from file");
   in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
   return value;
 }
 
 double CDistrib::ApproxInvPhi(double p, const std::vector<double>& sortedDraws) {
-  if (!(p >= 0.0 && p <= 1.0)) throw "CDistrib::ApproxInvPhi - illegal probability value";
-  if (sortedDraws.empty()) throw "CDistrib::ApproxInvPhi - no draws";
+  if (!(p >= 0.0 && p <= 1.0)) throw vandrel::Error("CDistrib::ApproxInvPhi - illegal probability value");
+  if (sortedDraws.empty()) throw vandrel::Error("CDistrib::ApproxInvPhi - no draws");
   const std::size_t n = sortedDraws.size();
   const double pos = static_cast<double>(n) * p;
   // For p = 1 the upper index would be n, one past the table: both indices
@@ -95,8 +96,6 @@ double CDistrib::ApproxInvPhi(double p, const std::vector<double>& sortedDraws) 
 }
 
 // ------------------------------------------------------------ CNormDistrib
-
-std::vector<double> CNormDistrib::m_manyDraws;
 
 CNormDistrib::CNormDistrib(double exp, double std) : m_exp(exp), m_std(std) { CalcEvalParts(); }
 
@@ -109,7 +108,7 @@ CNormDistrib::CNormDistrib(std::istream& in) : m_exp(0.0), m_std(0.0) {
 CNormDistrib::~CNormDistrib() = default;
 
 void CNormDistrib::CalcEvalParts() {
-  if (!(m_std > 0.0)) throw "CNormDistrib::CalcEvalParts - std must be positive";
+  if (!(m_std > 0.0)) throw vandrel::Error("CNormDistrib::CalcEvalParts - std must be positive");
   m_norm = std::sqrt(kTwoPi) * m_std;
   m_logNorm = std::log(m_norm);
   m_twoVar = 2.0 * m_std * m_std;
@@ -123,8 +122,9 @@ void CNormDistrib::SetParms(double exp, double std) {
 double CNormDistrib::Phi(double x) const { return PhiOfZ((x - m_exp) / m_std, false); }
 
 double CNormDistrib::ApproxInvPhi(double p) const {
-  if (m_manyDraws.empty()) throw "CNormDistrib::ApproxInvPhi m_manyDraws is empty";
-  return m_exp + m_std * CDistrib::ApproxInvPhi(p, m_manyDraws);
+  const std::vector<double>& manyDraws = ManyDraws();
+  if (manyDraws.empty()) throw vandrel::Error("CNormDistrib::ApproxInvPhi m_manyDraws is empty");
+  return m_exp + m_std * CDistrib::ApproxInvPhi(p, manyDraws);
 }
 
 std::ostream& CNormDistrib::WriteName(std::ostream& out) const { return out << "NormDistrib" << "\n"; }
@@ -148,8 +148,9 @@ double CNormDistrib::StdNormalDraw() {
 double CNormDistrib::Draw() const { return m_exp + m_std * StdNormalDraw(); }
 
 void CNormDistrib::InitManyDraws() {
-  m_manyDraws.clear();
-  m_manyDraws.reserve(kManyDrawsNum);
-  for (int i = 0; i < kManyDrawsNum; ++i) m_manyDraws.push_back(StdNormalDraw());
-  std::sort(m_manyDraws.begin(), m_manyDraws.end());
+  std::vector<double>& manyDraws = ManyDraws();
+  manyDraws.clear();
+  manyDraws.reserve(kManyDrawsNum);
+  for (int i = 0; i < kManyDrawsNum; ++i) manyDraws.push_back(StdNormalDraw());
+  std::sort(manyDraws.begin(), manyDraws.end());
 }

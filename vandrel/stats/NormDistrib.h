@@ -7,10 +7,13 @@
 // precomputed so that a density costs one exponential (Pdf) or none (LogPdf).
 // Phi uses a rational Chebyshev approximation of erfc (fractional error below
 // 1.2e-7) whose result is rounded to 32-bit float.  Quantiles come from a
-// class-wide table of 100000 sorted standard-normal draws (m_manyDraws).
+// run's table of 100000 sorted standard-normal draws (m_manyDraws, kept in
+// vandrel::RunContext).
 #include <cmath>
 #include <iosfwd>
 #include <vector>
+
+#include "vandrel/util/RunContext.h"
 
 class CDistrib {
  public:
@@ -109,9 +112,9 @@ class CNormDistrib : public CDistrib {
     return -m_logNorm - d * d / m_twoVar;
   }
 
-  // Class-wide ascending table of standard-normal draws; empty until
-  // InitManyDraws is called.
-  static std::vector<double> m_manyDraws;
+  // The run's ascending table of standard-normal draws
+  // (RunContext::m_manyDraws); empty until InitManyDraws is called.
+  static std::vector<double>& ManyDraws() { return vandrel::RunContext::Current().m_manyDraws; }
 
   // Number of draws InitManyDraws puts in the table.
   static constexpr int kManyDrawsNum = 100000;

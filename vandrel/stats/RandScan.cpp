@@ -2,7 +2,7 @@
 // RandScan.h).
 #include "vandrel/stats/RandScan.h"
 
-#include "vandrel/stats/Random.h"
+#include "vandrel/util/Random.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>

@@ -15,10 +15,11 @@
 #include <sstream>
 #include <typeinfo>
 
-#include "vandrel/run/AtomicFile.h"
+#include "vandrel/util/AtomicFile.h"
 #include "vandrel/stats/EM.h"
-#include "vandrel/stats/Random.h"
+#include "vandrel/util/Random.h"
 #include "vandrel/stats/SortDoubles.h"
+#include "vandrel/util/Error.h"
 
 namespace {
 
@@ -26,13 +27,19 @@ std::string DistribPath(const std::string& prefix) { return prefix + ".distrib";
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// The mean and the (n - 1) standard deviation of the simulated weights, n
+// being the number of draws per class.
+constexpr double kDraws = CSimDistrib::kSimDrawsNum;
+constexpr double kInvDraws = 1.0 / kDraws;
+constexpr double kInvDrawsLessOne = 1.0 / (kDraws - 1.0);
+
 }  // namespace
 
 CSimDistrib::CSimDistrib() = default;
 
 CSimDistrib::CSimDistrib(const std::string& prefix) {
   std::ifstream in(DistribPath(prefix));
-  if (!in.is_open()) throw "CSimDistrib constructor - problems reading file";
+  if (!in.is_open()) throw vandrel::Error("CSimDistrib constructor - problems reading file");
   Read(in);
   in.close();
   CalcEvalPart();
@@ -61,9 +68,9 @@ std::unique_ptr<CSimDistrib> CSimDistrib::FromText(const std::string& text) {
 
 void CSimDistrib::Read(std::istream& in) {
   std::string token;
-  if (!(in >> token)) throw "CSimDistrib constructor - problems reading file";
-  if (token != "P_MATES") throw "CSimDistrib constructor - illegal file format";
-  if (!(in >> m_pMates)) throw "CSimDistrib constructor - problems reading file";
+  if (!(in >> token)) throw vandrel::Error("CSimDistrib constructor - problems reading file");
+  if (token != "P_MATES") throw vandrel::Error("CSimDistrib constructor - illegal file format");
+  if (!(in >> m_pMates)) throw vandrel::Error("CSimDistrib constructor - problems reading file");
   in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
   AllocateDistrib(in, 0);
   AllocateDistrib(in, 1);
@@ -115,29 +122,29 @@ void CSimDistrib::CopyFrom(const CSimDistrib& other) {
 
 void CSimDistrib::AllocateDistrib(std::istream& in, int index) {
   std::string type;
-  if (!(in >> type)) throw "CSimDistrib::AllocateDistrib - problems reading from file";
-  if (type != "NormDistrib") throw "CSimDistrib::AllocateDistrib - unknown distrib type";
+  if (!(in >> type)) throw vandrel::Error("CSimDistrib::AllocateDistrib - problems reading from file");
+  if (type != "NormDistrib") throw vandrel::Error("CSimDistrib::AllocateDistrib - unknown distrib type");
   try {
     m_distribs[index].reset(new CNormDistrib(in));
   } catch (const std::bad_alloc&) {
-    throw "CSimDistrib::AllocateDistrib - memory problems";
+    throw vandrel::Error("CSimDistrib::AllocateDistrib - memory problems");
   } catch (...) {
-    throw "CSimDistrib::AllocateDistrib - problems reading from file";
+    throw vandrel::Error("CSimDistrib::AllocateDistrib - problems reading from file");
   }
 }
 
 void CSimDistrib::AllocateDistrib(const CDistrib& source, int index) {
   const CNormDistrib* norm = dynamic_cast<const CNormDistrib*>(&source);
-  if (!norm) throw "CSimDistrib::AllocateDistrib - unknown distrib type";
+  if (!norm) throw vandrel::Error("CSimDistrib::AllocateDistrib - unknown distrib type");
   try {
     m_distribs[index].reset(new CNormDistrib(*norm));
   } catch (const std::bad_alloc&) {
-    throw "CSimDistrib::AllocateDistrib - memory problems";
+    throw vandrel::Error("CSimDistrib::AllocateDistrib - memory problems");
   }
 }
 
 void CSimDistrib::CalcEvalPart() {
-  if (!(m_pMates > 0.0 && m_pMates < 1.0)) throw "CSimDistrib::CalcEvalPart - illegal value for mates prob";
+  if (!(m_pMates > 0.0 && m_pMates < 1.0)) throw vandrel::Error("CSimDistrib::CalcEvalPart - illegal value for mates prob");
   const double muT = m_distribs[0]->GetExp();
   const double sdT = m_distribs[0]->GetStd();
   const double muF = m_distribs[1]->GetExp();
@@ -258,9 +265,9 @@ void CSimDistrib::SimulateWeights() {
     }
   }
   for (int c = 0; c < 2; ++c) {
-    const double mean = sums[c] * 0.00001;
+    const double mean = sums[c] * kInvDraws;
     m_weightMeans[c] = mean;
-    m_weightStds[c] = std::sqrt((sumsSq[c] - mean * mean * 100000.0) * 1.000010000100001e-5);
+    m_weightStds[c] = std::sqrt((sumsSq[c] - mean * mean * kDraws) * kInvDrawsLessOne);
     const std::vector<double>& weights = m_simWeights[c];
     m_maxWeights[c] = weights.empty() ? 0.0 : *std::max_element(weights.begin(), weights.end());
     m_sorted[c] = false;
@@ -339,7 +346,7 @@ void CSimDistrib::Save(const std::string& prefix, bool overwrite) const {
   // Written beside the target and renamed into place when complete; a
   // write that did not reach the disk is a failure, not a saved model.
   vandrel::CAtomicFile file(path);
-  if (!file.IsOpen()) throw "CSimDistrib::Save - problems with outFile";
+  if (!file.IsOpen()) throw vandrel::Error("CSimDistrib::Save - problems with outFile");
   Write(file.Stream());
-  if (!file.Commit()) throw "CSimDistrib::Save - problems with outFile";
+  if (!file.Commit()) throw vandrel::Error("CSimDistrib::Save - problems with outFile");
 }

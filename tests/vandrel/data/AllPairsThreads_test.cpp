@@ -21,9 +21,11 @@
 #include "vandrel/data/FPData.h"
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/data/SimilarityData.h"
-#include "vandrel/stats/DataFileAnalyzer.h"
-#include "vandrel/stats/Random.h"
+#include "vandrel/data/DataFileAnalyzer.h"
+#include "vandrel/util/Random.h"
 #include "vandrel/stats/SimDistrib.h"
+#include "vandrel/util/Error.h"
+#include "vandrel/RunState.h"
 
 namespace {
 
@@ -117,11 +119,12 @@ TEST(RunOrderedBlocks, AnExceptionOfAnyThreadReachesTheCallerAfterTheBlocksBefor
       vandrel::RunOrderedBlocks(
           30, 1, threads,
           [](std::size_t b, double* out) {
-            if (b == 6) throw "block 6 failed";
+            if (b == 6) throw vandrel::Error("block 6 failed");
             out[0] = static_cast<double>(b);
           },
           [&](std::size_t b, const double*) { consumed.push_back(b); });
-    } catch (const char* m) {
+    } catch (const vandrel::Error& caught) {
+      const char* m = caught.what();
       message = m;
     }
     EXPECT_EQ(message, "block 6 failed");
@@ -134,9 +137,10 @@ TEST(RunOrderedBlocks, AnExceptionOfAnyThreadReachesTheCallerAfterTheBlocksBefor
       vandrel::RunOrderedBlocks(
           30, 1, threads, [&](std::size_t, double*) { ++computedCount; },
           [](std::size_t b, const double*) {
-            if (b == 3) throw "consumer failed";
+            if (b == 3) throw vandrel::Error("consumer failed");
           });
-    } catch (const char* m) {
+    } catch (const vandrel::Error& caught) {
+      const char* m = caught.what();
       message = m;
     }
     EXPECT_EQ(message, "consumer failed");

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "vandrel/data/SimHandler.h"
+#include "vandrel/util/Error.h"
+#include "vandrel/RunState.h"
 
 namespace {
 
@@ -39,7 +41,8 @@ class FPDataTest : public ::testing::Test {
     const std::string prefix = Orig(content);
     try {
       CFPData data(prefix);
-    } catch (const char* m) {
+    } catch (const vandrel::Error& caught) {
+      const char* m = caught.what();
       return m;
     }
     return "(nothing thrown)";
@@ -87,7 +90,8 @@ TEST_F(FPDataTest, MatrixRefusesInsertionAfterReading) {
   try {
     m.Insert(data.GetNormFPMtx()[0]);
     FAIL() << "insertion accepted";
-  } catch (const char* msg) {
+  } catch (const vandrel::Error& caught) {
+    const char* msg = caught.what();
     EXPECT_STREQ(msg, "CNormFPMtx::Insert - Insertion is illegal");
   }
 }
@@ -143,7 +147,8 @@ TEST_F(FPDataTest, MissingFileFails) {
   try {
     CFPData data(dir_ + "/absent");
     FAIL() << "no failure";
-  } catch (const char* msg) {
+  } catch (const vandrel::Error& caught) {
+    const char* msg = caught.what();
     EXPECT_STREQ(msg, "CFPData constructor - problems opening file");
   }
 }

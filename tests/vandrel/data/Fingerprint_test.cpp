@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "vandrel/data/SimHandler.h"
+#include "vandrel/util/Error.h"
+#include "vandrel/RunState.h"
 
 namespace {
 
@@ -36,7 +38,8 @@ template <class F>
 std::string ThrownText(F&& f) {
   try {
     f();
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     return m;
   }
   return "(nothing thrown)";

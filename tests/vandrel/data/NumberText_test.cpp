@@ -1,6 +1,6 @@
 // The fast number texts must equal what a default-formatted output stream
 // writes for the same number, byte for byte.
-#include "vandrel/data/NumberText.h"
+#include "vandrel/util/NumberText.h"
 
 #include <gtest/gtest.h>
 

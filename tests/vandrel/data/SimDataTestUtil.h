@@ -16,6 +16,8 @@
 
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/data/SimHandler.h"
+#include "vandrel/util/Error.h"
+#include "vandrel/RunState.h"
 
 namespace simdata_test {
 
@@ -66,7 +68,8 @@ template <class F>
 std::string ThrownMessage(F&& f) {
   try {
     f();
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     return m;
   }
   return "";

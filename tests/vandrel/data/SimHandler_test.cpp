@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vandrel/data/Fingerprint.h"
+#include "vandrel/RunState.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "tests/vandrel/data/SimDataTestUtil.h"
 #include "vandrel/data/FPData.h"
 #include "vandrel/data/Fingerprint.h"
-#include "vandrel/data/NumberText.h"
-#include "vandrel/graph/IDHash.h"
-#include "vandrel/stats/DataFileAnalyzer.h"
-#include "vandrel/stats/Random.h"
+#include "vandrel/util/NumberText.h"
+#include "vandrel/util/IDHash.h"
+#include "vandrel/data/DataFileAnalyzer.h"
+#include "vandrel/util/Random.h"
 #include "vandrel/stats/SimDistrib.h"
 
 namespace {

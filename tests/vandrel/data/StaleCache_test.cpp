@@ -11,7 +11,7 @@
 #include "SimDataTestUtil.h"
 #include "vandrel/data/SimFileParsing.h"
 #include "vandrel/data/SimilarityData.h"
-#include "vandrel/stats/DataFileAnalyzer.h"
+#include "vandrel/data/DataFileAnalyzer.h"
 #include "vandrel/stats/NormDistrib.h"
 #include "vandrel/stats/SimDistrib.h"
 
@@ -38,7 +38,7 @@ std::vector<std::string> GeneNames(unsigned n) {
 class StaleCache : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (CNormDistrib::m_manyDraws.empty()) CNormDistrib::InitManyDraws();
+    if (CNormDistrib::ManyDraws().empty()) CNormDistrib::InitManyDraws();
     m_prefix = m_dir / "in";
     WriteOrig(m_prefix, MakeProfiles(kGenes, 12, 77));
     WriteDistrib(m_prefix + ".co", kForeignPMates, 0.9, 0.05, 0.0, 0.3);

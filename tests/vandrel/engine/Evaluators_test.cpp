@@ -21,10 +21,11 @@
 #include "vandrel/data/SimilarityData.h"
 #include "vandrel/engine/Kernels.h"
 #include "vandrel/graph/SimilarityGraph.h"
-#include "vandrel/stats/DataFileAnalyzer.h"
+#include "vandrel/data/DataFileAnalyzer.h"
 #include "vandrel/stats/NormDistrib.h"
 #include "vandrel/stats/SimDistrib.h"
 #include "vandrel/solution/Cluster.h"
+#include "vandrel/RunState.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ double LogNormalDensity(double x, double mean, double sd) {
 class SDEvaluatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (CNormDistrib::m_manyDraws.empty()) CNormDistrib::InitManyDraws();
+    if (CNormDistrib::ManyDraws().empty()) CNormDistrib::InitManyDraws();
     const std::string prefix = WriteModel(::testing::TempDir() + std::to_string(getpid()) + "_sd_eval_model");
     m_model.reset(new CSimDistrib(prefix));
     std::remove((prefix + ".distrib").c_str());  // read in full above
@@ -307,7 +308,7 @@ TEST_F(SDBatchScoreTest, EmptyBatchesScoreNothingAndUnknownIdsFail) {
 class SDUnlistedPairTest : public SDEvaluatorTest {
  protected:
   void SetUp() override {
-    if (CNormDistrib::m_manyDraws.empty()) CNormDistrib::InitManyDraws();
+    if (CNormDistrib::ManyDraws().empty()) CNormDistrib::InitManyDraws();
     const std::string prefix = WriteModel(::testing::TempDir() + std::to_string(getpid()) + "_sd_unlisted_model");
     m_model.reset(new CSimDistrib(prefix));
     std::remove((prefix + ".distrib").c_str());  // read in full above
@@ -438,7 +439,7 @@ class FPEvaluatorTest : public ::testing::Test {
     ResetFingerprintStateForTests();
     m_handler.reset(handler);
     CNormFP::SetSimilarityHandler(m_handler.get());
-    if (CNormDistrib::m_manyDraws.empty()) CNormDistrib::InitManyDraws();
+    if (CNormDistrib::ManyDraws().empty()) CNormDistrib::InitManyDraws();
     const std::string prefix = ::testing::TempDir() + std::to_string(getpid()) + "_fp_eval_data";
     {
       std::ofstream out(prefix + ".orig");

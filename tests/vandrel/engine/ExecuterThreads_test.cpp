@@ -10,7 +10,8 @@
 #include <string>
 
 #include "vandrel/engine/Executer.h"
-#include "vandrel/run/AnalysisFile.h"
+#include "vandrel/util/AnalysisFile.h"
+#include "vandrel/util/Error.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ Outcome RunSD(unsigned int threads, int failAt, SDExecuter::ProbePoint point) {
   fs::copy_file(fs::path(TEST_DATA_DIR) / "e2e" / "sd_small.sim", dir / "in.sim");
   setenv("VANDREL_THREADS", std::to_string(threads).c_str(), 1);
   SDExecuter::SetProbe([failAt, point](std::size_t k, SDExecuter::ProbePoint at) {
-    if (static_cast<int>(k) == failAt && at == point) throw "probe - super component failed";
+    if (static_cast<int>(k) == failAt && at == point) throw vandrel::Error("probe - super component failed");
   });
   CAnalysisFile::SetAnalysis(true);
   CAnalysisFile::SetFile((dir / "out").string());
@@ -58,7 +59,8 @@ Outcome RunSD(unsigned int threads, int failAt, SDExecuter::ProbePoint point) {
   try {
     SDExecuter executer((dir / "in").string().c_str());
     executer.Run(0.0, 0.0, 0.0, -10000000.0, 0);
-  } catch (const char* message) {
+  } catch (const vandrel::Error& caught) {
+    const char* message = caught.what();
     outcome.message = message;
   }
   outcome.out = testing::internal::GetCapturedStdout();

@@ -15,7 +15,7 @@
 #include "vandrel/data/SimilarityData.h"
 #include "vandrel/engine/KernelFixtures.h"
 #include "vandrel/engine/Evaluators.h"
-#include "vandrel/graph/IDHash.h"
+#include "vandrel/util/IDHash.h"
 #include "vandrel/graph/SimilarityGraph.h"
 #include "vandrel/solution/Cluster.h"
 #include "vandrel/stats/NormDistrib.h"

@@ -28,6 +28,7 @@
 #include "vandrel/graph/SimilarityGraph.h"
 #include "vandrel/solution/Cluster.h"
 #include "vandrel/stats/SimDistrib.h"
+#include "vandrel/util/Error.h"
 
 namespace kerneltest {
 
@@ -379,7 +380,8 @@ template <class F>
 std::string MessageOf(F&& f) {
   try {
     f();
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     return m;
   }
   return "";

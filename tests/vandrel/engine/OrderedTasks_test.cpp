@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "vandrel/util/Error.h"
+
 namespace {
 
 using vandrel::COrderedTasks;
@@ -75,7 +77,7 @@ TEST(OrderedTasks, FailureEndsTheHandOnsAtTheFailingTask) {
     SCOPED_TRACE(threads);
     std::vector<int> handedOn;
     std::atomic<int> running{0};
-    const char* caught = nullptr;
+    std::string caught;
     try {
       COrderedTasks tasks(threads, 1000, 8);
       for (int i = 0; i < 20; ++i) {
@@ -85,8 +87,8 @@ TEST(OrderedTasks, FailureEndsTheHandOnsAtTheFailingTask) {
                        ++running;
                        Spin(i);
                        --running;
-                       if (i == 5) throw "task 5 failed";
-                       if (i == 9) throw "task 9 failed";
+                       if (i == 5) throw vandrel::Error("task 5 failed");
+                       if (i == 9) throw vandrel::Error("task 9 failed");
                      },
                      [i, &handedOn](std::exception_ptr error) {
                        handedOn.push_back(i);
@@ -94,11 +96,10 @@ TEST(OrderedTasks, FailureEndsTheHandOnsAtTheFailingTask) {
                      });
       }
       tasks.Finish();
-    } catch (const char* message) {
-      caught = message;
+    } catch (const vandrel::Error& error) {
+      caught = error.what();
     }
-    ASSERT_NE(caught, nullptr);
-    EXPECT_STREQ(caught, "task 5 failed");
+    EXPECT_EQ(caught, "task 5 failed");
     EXPECT_EQ(handedOn, (std::vector<int>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(running.load(), 0) << "work still running after the scheduler was destroyed";
   }
@@ -112,9 +113,9 @@ TEST(OrderedTasks, FinishAfterAFailedHandOnDoesNothing) {
   for (int i = 0; i < 4; ++i)
     tasks.Submit(1, [] {}, [i, &handedOn](std::exception_ptr) {
       handedOn.push_back(i);
-      if (i == 1) throw "hand-on 1 failed";
+      if (i == 1) throw vandrel::Error("hand-on 1 failed");
     });
-  EXPECT_THROW(tasks.Finish(), const char*);
+  EXPECT_THROW(tasks.Finish(), vandrel::Error);
   tasks.Finish();
   tasks.MakeRoom(1000000);
   EXPECT_EQ(handedOn, (std::vector<int>{0, 1}));

@@ -17,8 +17,8 @@
 #include "vandrel/data/SimDataTestUtil.h"
 #include "vandrel/data/SimilarityData.h"
 #include "vandrel/mincut/MinCut.h"
-#include "vandrel/stats/DataFileAnalyzer.h"
-#include "vandrel/stats/Random.h"
+#include "vandrel/data/DataFileAnalyzer.h"
+#include "vandrel/util/Random.h"
 #include "vandrel/stats/SimDistrib.h"
 
 #include "vandrel/ThrowMessage.h"

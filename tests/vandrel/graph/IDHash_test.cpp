@@ -1,13 +1,15 @@
 // Id hash: growth, bucket placement, iteration order, erase promotion,
 // copies and misuse of iterators and cells.
 
-#include "vandrel/graph/IDHash.h"
+#include "vandrel/util/IDHash.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <vector>
+
+#include "vandrel/util/Error.h"
 
 namespace {
 
@@ -114,7 +116,8 @@ TEST(IDHashTest, ConstAccessOfAbsentIdThrowsMutableInsertsZero) {
   try {
     (void)ch[3];
     FAIL() << "no throw";
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     EXPECT_STREQ(m, "CIDHash::operator[] (const) - key does not exist in hash");
   }
   EXPECT_EQ(h.Size(), 0);
@@ -132,19 +135,22 @@ TEST(IDHashTest, IteratorMisuseThrows) {
   try {
     ++end;
     FAIL() << "no throw";
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     EXPECT_STREQ(m, "CHashIter::opertor++ - iterator is not incrementeable");
   }
   try {
     end.GetPointed();
     FAIL() << "no throw";
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     EXPECT_STREQ(m, "CHashIter::GetPointed - iterator is irreferenceable");
   }
   try {
     end.GetConstPointed();
     FAIL() << "no throw";
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     EXPECT_STREQ(m, "CHashIter::GetConstPointed - iterator is irreferenceable");
   }
   // An iterator into a bucket that became empty is not dereferenceable.
@@ -154,7 +160,8 @@ TEST(IDHashTest, IteratorMisuseThrows) {
   try {
     it.GetConstPointed();
     FAIL() << "no throw";
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     EXPECT_STREQ(m, "CHashIter::GetConstPointed - iterator is irreferenceable");
   }
 }
@@ -164,13 +171,15 @@ TEST(IDHashTest, CellPositionsAndErrors) {
   try {
     cell[-1];
     FAIL() << "no throw";
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     EXPECT_STREQ(m, "CHashCell::operator[] - Index is out of scope");
   }
   try {
     cell.Erase(-1);
     FAIL() << "no throw";
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     EXPECT_STREQ(m, "HashCell::Erase - Element index is out of scope");
   }
   cell.Insert(CHashEntry<int>(4, 40));
@@ -182,7 +191,8 @@ TEST(IDHashTest, CellPositionsAndErrors) {
   try {
     cell[2];
     FAIL() << "no throw";
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     EXPECT_STREQ(m, "CHashCell::operator[] - Index is out of scope");
   }
   cell.Erase(0);  // middle overflow entry: later entries close up
@@ -236,7 +246,8 @@ TEST(IDHashTest, EraseOfAbsentIdThrowsAndKeepsHash) {
   try {
     h.Erase(5);
     FAIL() << "no throw";
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     EXPECT_STREQ(m, "HashCell::Erase - Element index is out of scope");
   }
   EXPECT_EQ(h.Size(), 1);

@@ -17,12 +17,13 @@
 
 #include "CutTestGraphs.h"
 #include "vandrel/graph/Graph.h"
-#include "vandrel/graph/IDHash.h"
+#include "vandrel/util/IDHash.h"
 #include "vandrel/graph/SimilarityGraph.h"
 #include "vandrel/mincut/Dinic.h"
 #include "vandrel/mincut/HaoOrlin.h"
 #include "vandrel/mincut/MinCut.h"
 #include "vandrel/mincut/NegMinCut.h"
+#include "vandrel/util/Error.h"
 
 namespace reference {
 
@@ -137,7 +138,7 @@ CVertex* RefHaoOrlin::Initialize(CVertex** firstSink) {
     CVertex* v = m_graph->GetVByIndex(i);
     v->m_work = i;
     v->SetLabel(1);
-    if (v->m_weightSum < 0.0) throw "CHaoOrlin::Initialize - Hao-Orlin cannot handle negative weights";
+    if (v->m_weightSum < 0.0) throw vandrel::Error("CHaoOrlin::Initialize - Hao-Orlin cannot handle negative weights");
     if (v->m_weightSum > bestSum) {
       bestSum = v->m_weightSum;
       s = v;
@@ -244,7 +245,7 @@ void RefHaoOrlin::UpdateExcess(CVertex* w, double delta) {
   double& excess = m_excess[w->m_work];
   const double old = excess;
   excess += delta;
-  if (excess < 0.0) throw "CHaoOrlin::UpdateExcess - negative excess is illegal";
+  if (excess < 0.0) throw vandrel::Error("CHaoOrlin::UpdateExcess - negative excess is illegal");
   if (old == 0.0 && IsAwake(w)) AddActive(w);
 }
 
@@ -276,7 +277,7 @@ void RefHaoOrlin::RemoveActive(CVertex* v) {
 }
 
 CVertex* RefHaoOrlin::HighestLabelActiveV() {
-  if (m_activeCount == 0) throw "CHaoOrlin::HighestLabelActiveV - no active vertices exist";
+  if (m_activeCount == 0) throw vandrel::Error("CHaoOrlin::HighestLabelActiveV - no active vertices exist");
   while (m_maxActiveLabel > 0 && m_active[m_maxActiveLabel].empty()) --m_maxActiveLabel;
   return m_active[m_maxActiveLabel].front();
 }
@@ -327,8 +328,8 @@ bool RefHaoOrlin::Relabel(CVertex* v) {
     return false;
   }
   const int newLabel = minLabel + 1;
-  if (newLabel == oldLabel) throw "CHaoOrlin::Relabel - something is wrong: oldLabel == newLabel";
-  if (newLabel > m_n) throw "CHaoOrlin::Relabel - label is out of scope";
+  if (newLabel == oldLabel) throw vandrel::Error("CHaoOrlin::Relabel - something is wrong: oldLabel == newLabel");
+  if (newLabel > m_n) throw vandrel::Error("CHaoOrlin::Relabel - label is out of scope");
 
   // The excess stays in its array; the label tables only move the id.
   m_layers[oldLabel].Erase(v->m_id);
@@ -344,7 +345,7 @@ bool RefHaoOrlin::Relabel(CVertex* v) {
 
 void RefHaoOrlin::PutToSleep(CVertex* v, int layer) {
   const int layers = static_cast<int>(m_dormant.size());
-  if (layer != 0 && layer != layers - 1 && layer != layers) throw "CHaoOrlin::PutToSleep - illegal layer index";
+  if (layer != 0 && layer != layers - 1 && layer != layers) throw vandrel::Error("CHaoOrlin::PutToSleep - illegal layer index");
   if (layer == layers) m_dormant.push_back(std::list<CVertex*>());
   m_dormant[layer].push_back(v);
   m_isAwake[v->m_work] = 0;
@@ -353,7 +354,7 @@ void RefHaoOrlin::PutToSleep(CVertex* v, int layer) {
 }
 
 void RefHaoOrlin::PutToSleepFromLabel(int from, int layer) {
-  if (from < 0 || from > m_n) throw "CHaoOrlin::PutToSleepFromLabel - from label is illegal";
+  if (from < 0 || from > m_n) throw vandrel::Error("CHaoOrlin::PutToSleepFromLabel - from label is illegal");
   for (int label = from; label <= m_n; ++label) {
     const CIDHash<double>& excesses = m_layers[label];
     for (CHashIter<double> it = excesses.Begin(); it != excesses.End(); ++it) {
@@ -364,7 +365,7 @@ void RefHaoOrlin::PutToSleepFromLabel(int from, int layer) {
 }
 
 std::list<CVertex*> RefHaoOrlin::AwakeLayer() {
-  if (m_dormant.size() <= 1) throw "CHaoOrlin::AwakeLayer - layer 0 cannot be awaken";
+  if (m_dormant.size() <= 1) throw vandrel::Error("CHaoOrlin::AwakeLayer - layer 0 cannot be awaken");
   std::list<CVertex*> layer;
   layer.swap(m_dormant.back());
   m_dormant.pop_back();
@@ -392,7 +393,7 @@ CVertex* RefHaoOrlin::SelectNewSink() {
       if (IsAwake(v)) return v;
     }
   }
-  throw "CHaoOrlin::SelectNewSink - no awake vertex exists";
+  throw vandrel::Error("CHaoOrlin::SelectNewSink - no awake vertex exists");
 }
 
 // ---------------------------------------------------------------------------
@@ -501,7 +502,7 @@ bool RefDinic::BuildLayerNetwork() {
   CVertex* t = m_graph->m_farSink;
   m_layerNet.reset();
   m_layerNet.reset(new (std::nothrow) CGraph());
-  if (!m_layerNet) throw "CDinic::BuildLayerNetwork - memory problem";
+  if (!m_layerNet) throw vandrel::Error("CDinic::BuildLayerNetwork - memory problem");
 
   // A layer entry: the component vertex and its copy in the network.
   typedef std::pair<CVertex*, CVertex*> Entry;
@@ -552,7 +553,7 @@ bool RefDinic::BuildLayerNetwork() {
           try {
             netEdge = new CEdge(uCopy, wCopy, 1.0);
           } catch (const std::bad_alloc&) {
-            throw "CDinic::HandlePotentialV - memory problem";
+            throw vandrel::Error("CDinic::HandlePotentialV - memory problem");
           }
           netEdge->m_flow = UsableMark(netEdge, uCopy);
         }
@@ -832,7 +833,8 @@ Outcome RunOn(CComponent* comp, int source, int sink) {
   Alg alg;
   try {
     out.side = alg.Run(comp);
-  } catch (const char* message) {
+  } catch (const vandrel::Error& caught) {
+    const char* message = caught.what();
     out.error = message;
   }
   for (int i = 0; i < comp->GetVerticesNum(); ++i)

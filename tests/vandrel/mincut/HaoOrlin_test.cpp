@@ -10,6 +10,8 @@
 
 #include "CutTestGraphs.h"
 
+#include "vandrel/util/Error.h"
+
 using cuttest::WEdge;
 
 namespace {
@@ -120,12 +122,13 @@ TEST(HaoOrlinTest, NegativeWeightSums) {
   try {
     RunHaoOrlin(comp.get());
     ADD_FAILURE() << "negative weight sum accepted";
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     EXPECT_STREQ(m, "CHaoOrlin::Initialize - Hao-Orlin cannot handle negative weights");
   }
   // All weights negative: refused as well.
   comp = cuttest::MakeComponent(cuttest::PlainIds(3), {{0, 1, -2.0}, {1, 2, -1.0}});
-  EXPECT_THROW(RunHaoOrlin(comp.get()), const char*);
+  EXPECT_THROW(RunHaoOrlin(comp.get()), vandrel::Error);
 
   // A negative edge at vertices whose sums stay non-negative is accepted:
   // 0-1 (5), 1-2 (-1), 2-3 (4), 0-3 (1): sums 6, 4, 3, 5.
@@ -202,7 +205,8 @@ TEST(HaoOrlinTest, RoundingRemainderAfterASaturatingPushIsRefusedByTheRelabel) {
       try {
         alg.Run(comp.get());
         ADD_FAILURE() << "remainder accepted, graph " << g << ", width " << width;
-      } catch (const char* m) {
+      } catch (const vandrel::Error& caught) {
+        const char* m = caught.what();
         EXPECT_STREQ(m, "CHaoOrlin::Relabel - something is wrong: oldLabel == newLabel") << "graph " << g;
       }
     }

@@ -13,6 +13,8 @@
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/data/SimHandler.h"
 #include "vandrel/stats/SimDistrib.h"
+#include "vandrel/util/Error.h"
+#include "vandrel/RunState.h"
 
 using cuttest::WEdge;
 
@@ -65,7 +67,8 @@ TEST(MinCutTest, AlgorithmChoice) {
   try {
     CMinCut refused(comp.get(), false);
     ADD_FAILURE() << "negative weights accepted";
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     EXPECT_STREQ(m, "CHaoOrlin::Initialize - Hao-Orlin cannot handle negative weights");
   }
   CMinCut allowed(comp.get(), true);
@@ -83,7 +86,8 @@ TEST(MinCutTest, SmallSide) {
   try {
     cut.GetSmallPartIndices();
     ADD_FAILURE() << "large side handed out as small";
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     EXPECT_STREQ(m, "CMinCut::GetSmallPartIndices - small part wasn't computed");
   }
   EXPECT_EQ(cut.CrossPairs(), 24);

@@ -1,5 +1,5 @@
 // The analysis log: switch, file handling, flushing and number formatting.
-#include "vandrel/run/AnalysisFile.h"
+#include "vandrel/util/AnalysisFile.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "vandrel/util/Error.h"
 
 namespace {
 
@@ -47,7 +49,8 @@ TEST_F(AnalysisFileTest, SwitchedOnWithoutFileFails) {
   try {
     CAnalysisFile::Write("\n--->SuperZelk Merging");
     FAIL() << "no failure";
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     EXPECT_STREQ(m, "CAnalysisFile::Write - no log file is available");
   }
 }
@@ -84,7 +87,8 @@ TEST_F(AnalysisFileTest, UnopenableFileFails) {
   try {
     CAnalysisFile::SetFile(dir_ + "/missing/dir/run");
     FAIL() << "no failure";
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     EXPECT_STREQ(m, "CAnalysisFile::SetFile - problems opening file");
   }
   EXPECT_EQ(CAnalysisFile::GetStream(), nullptr);
@@ -109,8 +113,8 @@ TEST_F(AnalysisFileTest, LostWriteEndsTheRun) {
       else
         CAnalysisFile::WriteCaptured("\n--->SuperZelk Merging");
       FAIL() << "a lost write went unnoticed (" << way << ")";
-    } catch (const char* m) {
-      EXPECT_STREQ(m, "CAnalysisFile::Write - problems writing file");
+    } catch (const vandrel::Error& caught) {
+      EXPECT_STREQ(caught.what(), "CAnalysisFile::Write - problems writing file");
     }
     CAnalysisFile::GetStream()->clear();
   }
@@ -119,8 +123,8 @@ TEST_F(AnalysisFileTest, LostWriteEndsTheRun) {
   try {
     CAnalysisFile::CloseFile();
     FAIL() << "a close that lost bytes went unnoticed";
-  } catch (const char* m) {
-    EXPECT_STREQ(m, "CAnalysisFile::CloseFile - problems writing file");
+  } catch (const vandrel::Error& caught) {
+    EXPECT_STREQ(caught.what(), "CAnalysisFile::CloseFile - problems writing file");
   }
   EXPECT_EQ(CAnalysisFile::GetStream(), nullptr);
 }

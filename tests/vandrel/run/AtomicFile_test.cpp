@@ -20,9 +20,11 @@
 #include "vandrel/data/FPData.h"
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/data/SimilarityData.h"
-#include "vandrel/run/AtomicFile.h"
+#include "vandrel/util/AtomicFile.h"
 #include "vandrel/run/ProgramManager.h"
 #include "vandrel/stats/SimDistrib.h"
+#include "vandrel/util/Error.h"
+#include "vandrel/RunState.h"
 
 namespace {
 
@@ -113,7 +115,8 @@ std::string WriteUnderSizeLimit(rlim_t limitBytes, const std::function<void()>& 
     std::string message;
     try {
       write();
-    } catch (const char* m) {
+    } catch (const vandrel::Error& caught) {
+      const char* m = caught.what();
       message = m;
     }
     if (!message.empty() && ::write(fds[1], message.data(), message.size()) < 0) _exit(3);

@@ -12,7 +12,9 @@
 
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/data/SimHandler.h"
-#include "vandrel/run/AnalysisFile.h"
+#include "vandrel/util/AnalysisFile.h"
+#include "vandrel/util/Error.h"
+#include "vandrel/RunState.h"
 
 namespace {
 
@@ -57,7 +59,8 @@ TEST(ReadParm, MissingWrongOrUnreadableEntryFails) {
     try {
       m.ReadParm(in, "DATA_TYPE");
       ADD_FAILURE() << "accepted";
-    } catch (const char* msg) {
+    } catch (const vandrel::Error& caught) {
+      const char* msg = caught.what();
       EXPECT_STREQ(msg, "CProgramManager::ReadParm - illegal file format");
     }
   }
@@ -92,7 +95,8 @@ class InitParmsTest : public ::testing::Test {
     std::string thrown;
     try {
       m.InitParms(path.c_str());
-    } catch (const char* msg) {
+    } catch (const vandrel::Error& caught) {
+      const char* msg = caught.what();
       thrown = msg;
     }
     const std::string e = testing::internal::GetCapturedStderr();
@@ -218,7 +222,8 @@ TEST_F(InitParmsTest, MissingParametersFile) {
   try {
     m.InitParms((dir_ + "/absent.txt").c_str());
     FAIL() << "no failure";
-  } catch (const char* msg) {
+  } catch (const vandrel::Error& caught) {
+    const char* msg = caught.what();
     EXPECT_STREQ(msg, "CProgramManager::InitParms - can't open parameters file");
   }
 }

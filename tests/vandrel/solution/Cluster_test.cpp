@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "vandrel/data/Fingerprint.h"
+#include "vandrel/util/Error.h"
+#include "vandrel/RunState.h"
 
 namespace {
 
@@ -74,7 +76,8 @@ TEST_F(FPClusterTest, UniteWithAPlainClusterFails) {
   try {
     a.Unite(plain);
     FAIL() << "no failure";
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     EXPECT_STREQ(m, "CFPCluster::Unite - other cluster not of CFPCluster type");
   }
   EXPECT_EQ(a.GetSize(), 1u);

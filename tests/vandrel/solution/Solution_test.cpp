@@ -16,8 +16,10 @@
 #include "vandrel/data/SimilarityData.h"
 #include "vandrel/graph/SimilarityGraph.h"
 #include "vandrel/solution/Cluster.h"
-#include "vandrel/stats/DataFileAnalyzer.h"
+#include "vandrel/data/DataFileAnalyzer.h"
 #include "vandrel/stats/NormDistrib.h"
+#include "vandrel/util/Error.h"
+#include "vandrel/RunState.h"
 
 namespace {
 
@@ -87,7 +89,8 @@ TEST_F(SolutionTest, InconsistentClustersFail) {
     try {
       CSDSolution s(Ptrs(c.clusters), *m_graph);
       ADD_FAILURE() << "no failure for " << c.message;
-    } catch (const char* m) {
+    } catch (const vandrel::Error& caught) {
+      const char* m = caught.what();
       EXPECT_STREQ(m, c.message);
     }
   }
@@ -117,7 +120,8 @@ TEST_F(SolutionTest, MostCommonClusterIndex) {
   try {
     s.GetClusterIndex(CCluster(IDs{1, 10}));
     ADD_FAILURE() << "no failure";
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     EXPECT_STREQ(m, "CSolution::GetClusterIndex - index is out of scope");
   }
 }
@@ -152,7 +156,8 @@ TEST_F(SolutionTest, SaveToAMissingFolderFails) {
   try {
     s.Save(::testing::TempDir() + "no_such_dir_for_solution/x.res");
     FAIL() << "no failure";
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     EXPECT_STREQ(m, "CSolution::Save - problems opening output file");
   }
 }
@@ -164,7 +169,7 @@ class FPSolutionTest : public ::testing::Test {
     ResetFingerprintStateForTests();
     m_handler.reset(new CDotProductSimHandler(new CMeanSqNorm(0), new CDotProductSim()));
     CNormFP::SetSimilarityHandler(m_handler.get());
-    if (CNormDistrib::m_manyDraws.empty()) CNormDistrib::InitManyDraws();
+    if (CNormDistrib::ManyDraws().empty()) CNormDistrib::InitManyDraws();
     const std::string prefix = ::testing::TempDir() + std::to_string(getpid()) + "_fp_solution_data";
     {
       std::ofstream orig(prefix + ".orig");
@@ -219,7 +224,8 @@ TEST_F(FPSolutionTest, PlainClustersAreRejected) {
   try {
     CFPSolution s({&fp, &plain}, *m_graph);
     FAIL() << "no failure";
-  } catch (const char* m) {
+  } catch (const vandrel::Error& caught) {
+    const char* m = caught.what();
     EXPECT_STREQ(m,
                  "CFPSolution constructor - clusters are not of CFPCluster type, "
                  "casting failed");

@@ -3,7 +3,7 @@
 // from the generator), the similarity threshold for k values, the
 // missing-edge weight against independently integrated probabilities, and
 // the weight of pairs a similarity file does not list.
-#include "vandrel/stats/DataFileAnalyzer.h"
+#include "vandrel/data/DataFileAnalyzer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,9 @@
 #include "tests/vandrel/data/SimDataTestUtil.h"
 #include "vandrel/data/FPData.h"
 #include "vandrel/data/SimilarityData.h"
-#include "vandrel/stats/Random.h"
+#include "vandrel/util/Random.h"
 #include "vandrel/stats/SimDistrib.h"
+#include "vandrel/RunState.h"
 
 namespace {
 

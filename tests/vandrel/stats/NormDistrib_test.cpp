@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "tests/vandrel/stats/StatsTestUtil.h"
-#include "vandrel/stats/Random.h"
+#include "vandrel/util/Random.h"
 
 namespace {
 
@@ -148,13 +148,13 @@ TEST(NormDistrib, DrawTakesUThenVFromTheGenerator) {
 
 TEST(NormDistrib, QuantilesComeFromTheTableOfSortedDraws) {
   std::vector<double> saved;
-  saved.swap(CNormDistrib::m_manyDraws);
+  saved.swap(CNormDistrib::ManyDraws());
   CNormDistrib d(10.0, 2.0);
   EXPECT_EQ(ThrownText([&] { d.ApproxInvPhi(0.5); }), "CNormDistrib::ApproxInvPhi m_manyDraws is empty");
 
   vandrel::Srand(vandrel::kStartupSeed);
   CNormDistrib::InitManyDraws();
-  const std::vector<double>& table = CNormDistrib::m_manyDraws;
+  const std::vector<double>& table = CNormDistrib::ManyDraws();
   ASSERT_EQ(table.size(), 100000u);
   EXPECT_TRUE(std::is_sorted(table.begin(), table.end()));
 
@@ -174,8 +174,8 @@ TEST(NormDistrib, QuantilesComeFromTheTableOfSortedDraws) {
 
   // Filling again starts from an empty table.
   CNormDistrib::InitManyDraws();
-  EXPECT_EQ(CNormDistrib::m_manyDraws.size(), 100000u);
-  CNormDistrib::m_manyDraws.swap(saved);
+  EXPECT_EQ(CNormDistrib::ManyDraws().size(), 100000u);
+  CNormDistrib::ManyDraws().swap(saved);
 }
 
 }  // namespace

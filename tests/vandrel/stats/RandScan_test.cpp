@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "vandrel/stats/Random.h"
+#include "vandrel/util/Random.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "vandrel/stats/Random.h"
+#include "vandrel/util/Random.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "tests/vandrel/stats/StatsTestUtil.h"
-#include "vandrel/stats/Random.h"
+#include "vandrel/util/Random.h"
 
 namespace {
 

@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include "vandrel/util/Error.h"
+
 namespace statstest {
 
 const double kPi = 3.14159265358979323846;
@@ -90,7 +92,8 @@ template <typename F>
 std::string ThrownText(F f) {
   try {
     f();
-  } catch (const char* message) {
+  } catch (const vandrel::Error& caught) {
+    const char* message = caught.what();
     return message;
   }
   return "<nothing thrown>";

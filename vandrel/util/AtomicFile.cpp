@@ -1,6 +1,6 @@
 // Write-then-rename output files; see AtomicFile.h.  Costs one extra
 // rename per file.
-#include "vandrel/run/AtomicFile.h"
+#include "vandrel/util/AtomicFile.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,6 @@
 #pragma once
-// The process-wide pseudo-random generator of vandrel.
+// The pseudo-random generator of vandrel; its state belongs to the run
+// (vandrel::RunContext), which seeds it.
 //
 // A linear congruential generator with the classic platform runtime
 // constants: state = state * 214013 + 2531011 (mod 2^32), and each draw
@@ -13,7 +14,7 @@ namespace vandrel {
 
 constexpr int kRandMax = 32767;
 
-// Seed used by the program at start-up (hexadecimal B5A7914D).
+// Seed of every run of the program (hexadecimal B5A7914D).
 constexpr std::uint32_t kStartupSeed = 3047657805u;
 
 // Sets the generator state (srand semantics).
@@ -34,7 +35,7 @@ inline std::uint32_t RandNextState(std::uint32_t state) { return state * 214013u
 // The draw (0..kRandMax) that a state yields.
 inline int RandOfState(std::uint32_t state) { return static_cast<int>((state >> 16) & 0x7FFFu); }
 
-// The process-wide sequence drawn inline in a loop: the cursor starts at
+// The run's sequence drawn inline in a loop: the cursor starts at
 // the generator's current state, Next() gives exactly what Rand() would,
 // and the destructor hands the advanced state back to the generator.
 // Nothing else may draw while a cursor is alive.

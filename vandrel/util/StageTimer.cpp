@@ -1,6 +1,6 @@
 // Accumulates stage times and prints them to standard error at process end
 // when VANDREL_TIMING=1.
-#include "vandrel/run/StageTimer.h"
+#include "vandrel/util/StageTimer.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -10,16 +10,17 @@
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/data/SimFileParsing.h"
 #include "vandrel/data/SimHandler.h"
-#include "vandrel/run/StageTimer.h"
-#include "vandrel/stats/DataFileAnalyzer.h"
+#include "vandrel/util/StageTimer.h"
+#include "vandrel/data/DataFileAnalyzer.h"
 #include "vandrel/stats/RandScan.h"
-#include "vandrel/stats/Random.h"
+#include "vandrel/util/Random.h"
 #include "vandrel/stats/SimDistrib.h"
+#include "vandrel/util/Error.h"
 
 CFPDataFileAnalyzer::CFPDataFileAnalyzer(const std::string& prefix) : CDataFileAnalyzer(prefix) {
   if (!vandrel::FileExists(prefix + ".orig")) {
     std::cerr << "no .orig file available at given prefix - exiting program" << std::endl;
-    throw "CFPDataFileAnalyzer constructor - no input file at given prefix";
+    throw vandrel::Error("CFPDataFileAnalyzer constructor - no input file at given prefix");
   }
   const std::string p = prefix + CNormFP::GetSimilarityHandler()->GetFileSuffix();
   vandrel::CheckCacheSource(p, {".sim", ".distrib", ".fpn"}, prefix + ".orig");
@@ -27,7 +28,7 @@ CFPDataFileAnalyzer::CFPDataFileAnalyzer(const std::string& prefix) : CDataFileA
     vandrel::ScopedStage stage("  (of which reading input)");
     m_fpData.reset(new CFPData(prefix));
   } catch (const std::bad_alloc&) {
-    throw "CFPDataFileAnalyzer constructor - memory problem";
+    throw vandrel::Error("CFPDataFileAnalyzer constructor - memory problem");
   }
   const CNormFPMtx& fps = m_fpData->GetNormFPMtx();
   m_elementsNum = static_cast<unsigned int>(fps.Size());
@@ -41,7 +42,7 @@ CFPDataFileAnalyzer::CFPDataFileAnalyzer(const std::string& prefix) : CDataFileA
     try {
       m_simDistrib.reset(new CSimDistrib(p));
     } catch (const std::bad_alloc&) {
-      throw "CDataFileAnalyzer constructor - memory problems";
+      throw vandrel::Error("CDataFileAnalyzer constructor - memory problems");
     }
     return;
   }
@@ -73,7 +74,7 @@ CFPDataFileAnalyzer::CFPDataFileAnalyzer(const std::string& prefix) : CDataFileA
   try {
     SetModelAsSaved(sample, randBeforeSample);
   } catch (const std::bad_alloc&) {
-    throw "CFPDataFileAnalyzer constructor - memory problem";
+    throw vandrel::Error("CFPDataFileAnalyzer constructor - memory problem");
   }
 }
 

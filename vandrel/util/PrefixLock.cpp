@@ -1,5 +1,5 @@
 // Prefix locks with flock; see PrefixLock.h.
-#include "vandrel/run/PrefixLock.h"
+#include "vandrel/util/PrefixLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,6 +11,8 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+
+#include "vandrel/util/Error.h"
 
 namespace vandrel {
 
@@ -99,7 +101,7 @@ Outcome Lock(const std::string& path, bool wait, std::unique_ptr<CLockFile>& hel
   std::cerr << "output prefix " << outputPrefix << " is in use by another run (lock file "
             << outputLock << "); not started" << std::endl;
   ReleaseRunPrefixes();
-  throw "CPrefixLock - output prefix is in use by another run";
+  throw vandrel::Error("CPrefixLock - output prefix is in use by another run");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Data-file analyzers (common part and `.sim` input) and the graph threshold
 // analyzer.  See DataFileAnalyzer.h for what each computes and costs.
-#include "vandrel/stats/DataFileAnalyzer.h"
+#include "vandrel/data/DataFileAnalyzer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,10 @@
 #include "vandrel/data/SimHandler.h"
 #include "vandrel/data/Fingerprint.h"
 #include "vandrel/data/SimFileParsing.h"
-#include "vandrel/stats/Random.h"
+#include "vandrel/util/Random.h"
 #include "vandrel/stats/SimDistrib.h"
+#include "vandrel/util/Error.h"
+#include "vandrel/util/Sentinels.h"
 
 namespace {
 
@@ -37,15 +39,15 @@ void CDataFileAnalyzer::SetModelAsSaved(const std::vector<double>& sample, std::
 }
 
 const CSimDistrib* CDataFileAnalyzer::GetSimDistrib() const {
-  if (!m_simDistrib) throw "CDataFileAnalyzer::GetSimDistrib - simDistrib was not created";
+  if (!m_simDistrib) throw vandrel::Error("CDataFileAnalyzer::GetSimDistrib - simDistrib was not created");
   return m_simDistrib.get();
 }
 
 double CDataFileAnalyzer::CalcSimTh(std::uint64_t k) {
-  if (!m_simDistrib) throw "CDataFileAnalyzer::CalcSimTh - simDistrib was not created";
+  if (!m_simDistrib) throw vandrel::Error("CDataFileAnalyzer::CalcSimTh - simDistrib was not created");
   if (m_simValsNum == 0) m_simValsNum = GetSimValsNum();
   const std::uint64_t n = m_simValsNum;
-  if (k >= n) return -1000000.0;
+  if (k >= n) return vandrel::kThresholdKeepingAll;
 
   const CDistrib& mates = *m_simDistrib->GetDistrib(0);
   const CDistrib& nonMates = *m_simDistrib->GetDistrib(1);
@@ -100,7 +102,7 @@ CSDDataFileAnalyzer::CSDDataFileAnalyzer(const std::string& prefix) : CDataFileA
   const std::string path = prefix + ".sim";
   if (!vandrel::FileExists(path)) {
     std::cerr << "no .sim file available at given prefix - exiting program" << std::endl;
-    throw "CSDDataFileAnalyzer constructor - no input file at given prefix";
+    throw vandrel::Error("CSDDataFileAnalyzer constructor - no input file at given prefix");
   }
   OpenStream("CSDDataFileAnalyzer constructor - problems opening file");
 
@@ -110,7 +112,7 @@ CSDDataFileAnalyzer::CSDDataFileAnalyzer(const std::string& prefix) : CDataFileA
     vandrel::CTokenReader reader(m_in, 0);
     std::string tok;
     if (!reader.Next(tok) || tok != "NAMES:")
-      throw "CSDDataFileAnalyzer constructor - illegal file format";
+      throw vandrel::Error("CSDDataFileAnalyzer constructor - illegal file format");
     bool sawValues = false;
     while (reader.Next(tok)) {
       if (tok == "VALUES:") {
@@ -119,17 +121,17 @@ CSDDataFileAnalyzer::CSDDataFileAnalyzer(const std::string& prefix) : CDataFileA
       }
       m_names.push_back(tok);
     }
-    if (reader.Failed()) throw "CSDDataFileAnalyzer constructor - problems reading file";
-    if (!sawValues) throw "CSDDataFileAnalyzer constructor - no values in file";
+    if (reader.Failed()) throw vandrel::Error("CSDDataFileAnalyzer constructor - problems reading file");
+    if (!sawValues) throw vandrel::Error("CSDDataFileAnalyzer constructor - no values in file");
     m_valuesPos = reader.Offset();
     if (m_names.size() > std::numeric_limits<unsigned int>::max())
-      throw "CSDDataFileAnalyzer constructor - illegal file format";
+      throw vandrel::Error("CSDDataFileAnalyzer constructor - illegal file format");
     m_elementsNum = static_cast<unsigned int>(m_names.size());
   }
   m_in.clear();
   m_in.seekg(0, std::ios::end);
   fileSize = static_cast<std::int64_t>(m_in.tellg());
-  if (fileSize < m_valuesPos) throw "CSDDataFileAnalyzer constructor - problems reading file";
+  if (fileSize < m_valuesPos) throw vandrel::Error("CSDDataFileAnalyzer constructor - problems reading file");
 
   // Estimate of the number of value lines from three probes.
   {
@@ -161,8 +163,8 @@ CSDDataFileAnalyzer::CSDDataFileAnalyzer(const std::string& prefix) : CDataFileA
   // One pass over the values: element start positions, value range, sample.
   const double q = m_estimatedLines > 0 ? kSampleSize / static_cast<double>(m_estimatedLines)
                                         : std::numeric_limits<double>::infinity();
-  m_minSimVal = 1000000.0;
-  m_maxSimVal = -1000000.0;
+  m_minSimVal = vandrel::kSimRangeStart;
+  m_maxSimVal = -vandrel::kSimRangeStart;
   m_starts.assign(m_names.size(), kUnset);
   std::vector<double> sample;
   {
@@ -175,18 +177,18 @@ CSDDataFileAnalyzer::CSDDataFileAnalyzer(const std::string& prefix) : CDataFileA
       if (!reader.Next(t1) || !reader.Next(t2) || !reader.Next(t3)) break;
       std::uint64_t a = 0, b = 0;
       if (!ParseIndexToken(t1, a) || !ParseIndexToken(t2, b))
-        throw "CSDDataFileAnalyzer constructor - illegal file format";
+        throw vandrel::Error("CSDDataFileAnalyzer constructor - illegal file format");
       char* end = nullptr;
       const double v = std::strtod(t3.c_str(), &end);
       if (end == t3.c_str() || *end != '\0' || !std::isfinite(v))
-        throw "CSDDataFileAnalyzer constructor - illegal file format";
+        throw vandrel::Error("CSDDataFileAnalyzer constructor - illegal file format");
       if (a >= m_names.size() || b >= m_names.size()) {
         std::cerr << "illegal element index in similarity data file" << std::endl;
-        throw "CSDDataFileAnalyzer constructor - name index is out of scope";
+        throw vandrel::Error("CSDDataFileAnalyzer constructor - name index is out of scope");
       }
       if (first || a != prevFirst) {
         if (m_starts[a] != kUnset)
-          throw "CSDDataFileAnalyzer constructor - an element with more than one starting points in file";
+          throw vandrel::Error("CSDDataFileAnalyzer constructor - an element with more than one starting points in file");
         m_starts[a] = before;
         prevFirst = a;
         first = false;
@@ -195,7 +197,7 @@ CSDDataFileAnalyzer::CSDDataFileAnalyzer(const std::string& prefix) : CDataFileA
       if (v > m_maxSimVal) m_maxSimVal = v;
       if (vandrel::RandUniform() < q) sample.push_back(v);
     }
-    if (reader.Failed()) throw "CSDDataFileAnalyzer constructor - problems reading file";
+    if (reader.Failed()) throw vandrel::Error("CSDDataFileAnalyzer constructor - problems reading file");
   }
 
   // The model: from `<prefix>.distrib` when present, else fitted.
@@ -204,7 +206,7 @@ CSDDataFileAnalyzer::CSDDataFileAnalyzer(const std::string& prefix) : CDataFileA
     try {
       m_simDistrib.reset(new CSimDistrib(prefix));
     } catch (const std::bad_alloc&) {
-      throw "CDataFileAnalyzer constructor - memory problems";
+      throw vandrel::Error("CDataFileAnalyzer constructor - memory problems");
     }
   } else {
     // A run that finds the saved file has drawn the same sample before
@@ -212,7 +214,7 @@ CSDDataFileAnalyzer::CSDDataFileAnalyzer(const std::string& prefix) : CDataFileA
     try {
       SetModelAsSaved(sample, vandrel::RandState());
     } catch (const std::bad_alloc&) {
-      throw "CSDDataFileAnalyzer constructor - memory problem";
+      throw vandrel::Error("CSDDataFileAnalyzer constructor - memory problem");
     }
   }
 }
@@ -223,7 +225,7 @@ void CSDDataFileAnalyzer::OpenStream(const char* openFailure) {
   m_in.close();
   m_in.clear();
   m_in.open(m_prefix + ".sim", std::ios::in | std::ios::binary);
-  if (!m_in.is_open()) throw openFailure;
+  if (!m_in.is_open()) throw vandrel::Error(openFailure);
 }
 
 std::uint64_t CSDDataFileAnalyzer::GetSimValsNum() { return m_estimatedLines; }
@@ -233,7 +235,7 @@ bool CSDDataFileAnalyzer::HasElementLines(unsigned int id) const {
 }
 
 std::istream& CSDDataFileAnalyzer::GetElementStream(unsigned int id) {
-  if (id >= m_starts.size()) throw "CSDDataFileAnalyzer::GetElementStream - element id is out of scope";
+  if (id >= m_starts.size()) throw vandrel::Error("CSDDataFileAnalyzer::GetElementStream - element id is out of scope");
   if (!m_in.good()) OpenStream("CSDDataFileAnalyzer::GetElementStream - problems opening file");
   if (m_starts[id] == kUnset)
     m_in.seekg(0, std::ios::end);
@@ -247,7 +249,7 @@ std::istream& CSDDataFileAnalyzer::GetElementStream(unsigned int id) {
 
 void CThDistribAnalyzer::Init(const CSimDistrib* model) {
   m_simDistrib = model;
-  m_weightTh = -100000000.0;
+  m_weightTh = vandrel::kBelowAnyWeight;
   m_roots.clear();
   m_missingEdgeWeight = 0.0;
   m_hasUnlistedWeight = false;
@@ -309,7 +311,7 @@ double LogLowerTail(const CDistrib& d, double x) {
 }  // namespace
 
 void CThDistribAnalyzer::SetUnlistedPairWeight(double smallestListed) {
-  if (!m_simDistrib) throw "CThDistribAnalyzer::SetUnlistedPairWeight - simDistrib was not set";
+  if (!m_simDistrib) throw vandrel::Error("CThDistribAnalyzer::SetUnlistedPairWeight - simDistrib was not set");
   const CSimDistrib& model = *m_simDistrib;
   const double w = LogLowerTail(*model.GetDistrib(0), smallestListed) -
                    LogLowerTail(*model.GetDistrib(1), smallestListed);
@@ -319,13 +321,13 @@ void CThDistribAnalyzer::SetUnlistedPairWeight(double smallestListed) {
 
 void CThDistribAnalyzer::SetWeightTh(double w) {
   if (w == m_weightTh) return;
-  if (!m_simDistrib) throw "CThDistribAnalyzer::SetWeightTh - simDistrib was not set";
+  if (!m_simDistrib) throw vandrel::Error("CThDistribAnalyzer::SetWeightTh - simDistrib was not set");
   m_weightTh = w;
   const CSimDistrib& model = *m_simDistrib;
   m_roots = model.SolveLogRatio(w);
 
-  double minSim = -100000000.0;
-  double maxSim = 100000000.0;
+  double minSim = vandrel::kBelowAnyWeight;
+  double maxSim = vandrel::kAboveAnyWeight;
   if (const CSimilarityHandler* handler = CNormFP::GetSimilarityHandler()) {
     minSim = handler->GetMinSim();
     maxSim = handler->GetMaxSim();

@@ -1,8 +1,8 @@
 #pragma once
 // The analysis log of one clustering run: <output prefix>.anl.
 //
-// Process-wide state: a switch (off at program start) and an owned log
-// stream.  Records are written piece by piece with Write(...); every piece
+// The state belongs to the run (vandrel::RunContext): a switch (off in a
+// new context) and an owned log stream.  Records are written piece by piece with Write(...); every piece
 // is flushed at once, so the file is complete up to the last piece even if
 // the run ends by an error.  While the switch is off, Write does nothing.
 // A piece that does not reach the file (a full disk, a lost device) ends
@@ -12,11 +12,15 @@
 #include <ostream>
 #include <string>
 
+#include "vandrel/util/Error.h"
+#include "vandrel/util/RunContext.h"
+
+
 class CAnalysisFile {
  public:
   // The switch.
-  static void SetAnalysis(bool on) { s_analysis = on; }
-  static bool IsAnalysis() { return s_analysis; }
+  static void SetAnalysis(bool on) { vandrel::RunContext::Current().m_analysis = on; }
+  static bool IsAnalysis() { return vandrel::RunContext::Current().m_analysis; }
 
   // Opens <outputPrefix>.anl for writing (truncating) and makes it the log
   // stream.  A stream left from before is closed first.  Fails with
@@ -30,7 +34,7 @@ class CAnalysisFile {
   static void CloseFile();
 
   // The current log stream, or null.
-  static std::ostream* GetStream() { return s_log; }
+  static std::ostream* GetStream() { return vandrel::RunContext::Current().m_log; }
 
   // Writes each piece (texts, numbers) with the stream's default formatting,
   // flushing after every piece.  While the switch is on and no stream is
@@ -38,9 +42,10 @@ class CAnalysisFile {
   // On a thread with a capture (below), the pieces go to its buffer instead.
   template <class... Pieces>
   static void Write(const Pieces&... pieces) {
-    if (!s_analysis) return;
-    if (s_log == nullptr) throw "CAnalysisFile::Write - no log file is available";
-    std::ostream& out = s_capture != nullptr ? *s_capture : *s_log;
+    const vandrel::RunContext& context = vandrel::RunContext::Current();
+    if (!context.m_analysis) return;
+    if (context.m_log == nullptr) throw vandrel::Error("CAnalysisFile::Write - no log file is available");
+    std::ostream& out = s_capture != nullptr ? *s_capture : *context.m_log;
     (WritePiece(out, pieces), ...);
   }
 
@@ -73,7 +78,5 @@ class CAnalysisFile {
   // "CAnalysisFile::Write - problems writing file".
   [[noreturn]] static void WriteFailed();
 
-  static bool s_analysis;
-  static std::ostream* s_log;
   static thread_local std::ostream* s_capture;
 };

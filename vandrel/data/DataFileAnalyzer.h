@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+#include "vandrel/util/Sentinels.h"
+
 class CSimDistrib;
 class CFPData;
 
@@ -75,8 +77,8 @@ class CDataFileAnalyzer {
   unsigned int m_elementsNum = 0;
   std::uint64_t m_simValsNum = 0;  // 0 = not yet asked
   std::unique_ptr<CSimDistrib> m_simDistrib;
-  double m_minSimVal = -1000000.0;
-  double m_maxSimVal = 1000000.0;
+  double m_minSimVal = -vandrel::kSimRangeStart;
+  double m_maxSimVal = vandrel::kSimRangeStart;
 };
 
 class CFPDataFileAnalyzer : public CDataFileAnalyzer {
@@ -164,7 +166,7 @@ class CThDistribAnalyzer {
 
  private:
   const CSimDistrib* m_simDistrib = nullptr;  // not owned
-  double m_weightTh = -100000000.0;
+  double m_weightTh = vandrel::kBelowAnyWeight;
   std::vector<double> m_roots;
   double m_missingEdgeWeight = 0.0;
   bool m_hasUnlistedWeight = false;

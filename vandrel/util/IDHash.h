@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "vandrel/util/Error.h"
+
 template <class T> class CIDHash;
 template <class T> class CHashIter;
 
@@ -53,11 +55,11 @@ public:
   }
 
   Entry& operator[](int position) {
-    if (!IsValidPosition(position)) throw "CHashCell::operator[] - Index is out of scope";
+    if (!IsValidPosition(position)) throw vandrel::Error("CHashCell::operator[] - Index is out of scope");
     return position == -1 ? m_first : *(*m_rest)[position];
   }
   const Entry& operator[](int position) const {
-    if (!IsValidPosition(position)) throw "CHashCell::operator[] - Index is out of scope";
+    if (!IsValidPosition(position)) throw vandrel::Error("CHashCell::operator[] - Index is out of scope");
     return position == -1 ? m_first : *(*m_rest)[position];
   }
 
@@ -74,7 +76,7 @@ public:
       m_rest->push_back(std::unique_ptr<Entry>(new Entry(entry)));
     } catch (const std::bad_alloc&) {
       if (m_rest && m_rest->empty()) m_rest.reset();
-      throw "CHashCell::Insert - memory problem";
+      throw vandrel::Error("CHashCell::Insert - memory problem");
     }
     return static_cast<int>(m_rest->size()) - 1;
   }
@@ -82,7 +84,7 @@ public:
   // Removes the entry at a position; erasing the first entry promotes overflow
   // entry 0.  The relative order of the remaining entries never changes.
   void Erase(int position) {
-    if (!IsValidPosition(position)) throw "HashCell::Erase - Element index is out of scope";
+    if (!IsValidPosition(position)) throw vandrel::Error("HashCell::Erase - Element index is out of scope");
     if (position == -1) {
       if (m_rest && !m_rest->empty()) {
         m_first = *(*m_rest)[0];
@@ -138,7 +140,7 @@ public:
       : m_hash(const_cast<CIDHash<T>*>(hash)), m_bucket(bucket), m_position(position) {}
 
   CHashIter& operator++() {
-    if (m_bucket == m_hash->m_bucketCount) throw "CHashIter::opertor++ - iterator is not incrementeable";
+    if (m_bucket == m_hash->m_bucketCount) throw vandrel::Error("CHashIter::opertor++ - iterator is not incrementeable");
     if (m_bucket != -1 && m_position + 1 < m_hash->m_cells[m_bucket].RestSize()) {
       ++m_position;
       return *this;
@@ -150,11 +152,11 @@ public:
   }
 
   Entry& GetPointed() {
-    if (!Dereferenceable()) throw "CHashIter::GetPointed - iterator is irreferenceable";
+    if (!Dereferenceable()) throw vandrel::Error("CHashIter::GetPointed - iterator is irreferenceable");
     return m_hash->m_cells[m_bucket][m_position];
   }
   const Entry& GetConstPointed() const {
-    if (!Dereferenceable()) throw "CHashIter::GetConstPointed - iterator is irreferenceable";
+    if (!Dereferenceable()) throw vandrel::Error("CHashIter::GetConstPointed - iterator is irreferenceable");
     return m_hash->m_cells[m_bucket][m_position];
   }
 
@@ -235,7 +237,7 @@ public:
   const T& operator[](unsigned int id) const {
     const int bucket = BucketOf(id);
     const int position = m_cells[bucket].Locate(id);
-    if (position == -2) throw "CIDHash::operator[] (const) - key does not exist in hash";
+    if (position == -2) throw vandrel::Error("CIDHash::operator[] (const) - key does not exist in hash");
     return m_cells[bucket][position].second;
   }
 
@@ -259,7 +261,7 @@ public:
   void Erase(unsigned int id) {
     const int bucket = BucketOf(id);
     const int position = m_cells[bucket].Locate(id);
-    if (position == -2) throw "HashCell::Erase - Element index is out of scope";
+    if (position == -2) throw vandrel::Error("HashCell::Erase - Element index is out of scope");
     m_cells[bucket].Erase(position);
     --m_count;
   }
