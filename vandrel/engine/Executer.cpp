@@ -50,7 +50,11 @@ template <class T>
 typename CExecuter<T>::Probe CExecuter<T>::s_probe;
 
 template <class T>
-CExecuter<T>::CExecuter(const char* inputPrefix) : m_inputPrefix(inputPrefix) {
+CExecuter<T>::CExecuter(const char* inputPrefix)
+    : CExecuter([inputPrefix] { return std::make_unique<Analyzer>(inputPrefix); }) {}
+
+template <class T>
+CExecuter<T>::CExecuter(const AnalyzerFactory& makeAnalyzer) {
   vandrel::RunContext& context = vandrel::RunContext::Current();
   if (!context.m_executerReady) {
     CNormDistrib::InitManyDraws();
@@ -61,11 +65,12 @@ CExecuter<T>::CExecuter(const char* inputPrefix) : m_inputPrefix(inputPrefix) {
   {
     vandrel::ScopedStage stage("reading + model fit");
     try {
-      m_analyzer.reset(new Analyzer(m_inputPrefix));
+      m_analyzer = makeAnalyzer();
     } catch (const std::bad_alloc&) {
       throw vandrel::Error("CSuperZelk constructor - memory problem");
     }
   }
+  m_inputPrefix = m_analyzer->GetPrefix();
   vandrel::ScopedStage stage("similarity threshold");
   m_simTh = m_analyzer->CalcSimTh(kSimilarPairsWanted);
   if (vandrel::StageTimingEnabled())
@@ -109,6 +114,7 @@ void CExecuter<T>::BuildSimData() {
   } catch (const std::bad_alloc&) {
     throw vandrel::Error("CSimilarityData constructor - memory problem");
   }
+  if (!m_analyzer->UsesCaches()) return;
   vandrel::ScopedStage saving("  (of which saving .sim cache)");
   m_simData->Save(m_analyzer->GetPrefix(), false);
 }
