@@ -208,3 +208,13 @@ def test_engine_failure_carries_the_programs_text():
         vandrel.cluster(np.ones((20, 4)))
     table = read_orig(os.path.join(E2E, "fp_tiny.orig"))
     assert len(vandrel.cluster(table).labels) == len(table)
+
+
+def test_example_script_runs(tmp_path):
+    example = os.path.join(HERE, "..", "..", "examples", "python", "cluster_in_python.py")
+    env = dict(os.environ, PYTHONPATH=os.environ.get("VANDREL_PYTHON_DIR", ""))
+    proc = subprocess.run([sys.executable, example], cwd=tmp_path, env=env, capture_output=True,
+                          text=True, timeout=600)
+    assert proc.returncode == 0, proc.stderr
+    assert "700 rows, 6 clusters" in proc.stdout and "vandrel.Error: row id1" in proc.stdout
+    assert list(tmp_path.iterdir()) == []
