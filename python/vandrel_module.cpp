@@ -5,8 +5,10 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -110,6 +112,41 @@ py::dict ClusterSimilarityFile(const std::string& prefix, unsigned int threads, 
   return ToDict(outcome);
 }
 
+// Writes similarity data as the program's `.sim` text: the names, then one
+// "i<TAB>j<TAB>value" line per pair, each value in the shortest text that
+// reads back as the same double.
+void WriteSimilarityFile(const std::string& path, const std::vector<std::string>& names,
+                         py::array_t<std::int64_t, py::array::c_style | py::array::forcecast> first,
+                         py::array_t<std::int64_t, py::array::c_style | py::array::forcecast> second,
+                         py::array_t<double, py::array::c_style | py::array::forcecast> values) {
+  const auto i = first.unchecked<1>();
+  const auto j = second.unchecked<1>();
+  const auto v = values.unchecked<1>();
+  if (i.shape(0) != v.shape(0) || j.shape(0) != v.shape(0))
+    throw vandrel::Error("pair columns of different lengths");
+  std::ofstream out(path, std::ios::binary);
+  if (!out) throw vandrel::Error(("cannot write " + path).c_str());
+  std::string text = "NAMES:\n";
+  for (const std::string& name : names) text += name + "\n";
+  text += "VALUES:\n";
+  char number[64];
+  for (py::ssize_t k = 0; k < v.shape(0); ++k) {
+    text.append(number, std::to_chars(number, number + sizeof number, i(k)).ptr);
+    text += '\t';
+    text.append(number, std::to_chars(number, number + sizeof number, j(k)).ptr);
+    text += '\t';
+    text.append(number, std::to_chars(number, number + sizeof number, v(k)).ptr);
+    text += '\n';
+    if (text.size() > (1u << 20)) {
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text.clear();
+    }
+  }
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) throw vandrel::Error(("cannot write " + path).c_str());
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -120,5 +157,7 @@ PYBIND11_MODULE(_core, m) {
         py::arg("cache_prefix"), py::arg("progress"));
   m.def("cluster_similarity_file", &ClusterSimilarityFile, py::arg("prefix"), py::arg("threads"),
         py::arg("progress"));
+  m.def("write_similarity_file", &WriteSimilarityFile, py::arg("path"), py::arg("names"),
+        py::arg("first"), py::arg("second"), py::arg("values"));
   m.def("value_as_read", &vandrel::ValueAsRead, py::arg("value"));
 }

@@ -13,7 +13,6 @@ Nothing is written unless a cache folder is given; the caches there are the prog
 Runs hold the GIL released; calls from several threads run one after the other.
 """
 import hashlib
-import math
 import os
 import re
 import shutil
@@ -21,7 +20,7 @@ import tempfile
 
 import numpy as np
 
-from ._core import Error, cluster_fingerprints, cluster_similarity_file
+from ._core import Error, cluster_fingerprints, cluster_similarity_file, write_similarity_file
 
 __all__ = ["Error", "Model", "Result", "cluster", "cluster_similarities", "cluster_anndata"]
 
@@ -147,14 +146,6 @@ def cluster(X, ids=None, similarity="correlation", homogeneity=None, threads=Non
     return Result(ids, raw)
 
 
-def _sim_text(names, first, second, values):
-    out = ["NAMES:\n"]
-    out.extend(n + "\n" for n in names)
-    out.append("VALUES:\n")
-    out.extend(f"{i}\t{j}\t{v!r}\n" for i, j, v in zip(first, second, values))
-    return "".join(out)
-
-
 def cluster_similarities(ids, pairs, threads=None, cache=None, progress=False):
     """Clusters elements given by similarity data (SD): ids, and pairs as (i, j, similarity) with
     i, j indices into ids (an iterable of triples or an array of shape (m, 3)).  Pairs not given
@@ -178,14 +169,15 @@ def cluster_similarities(ids, pairs, threads=None, cache=None, progress=False):
     order = np.lexsort((second, first))
     first, second, values = first[order].astype(np.int64), second[order].astype(np.int64), values[order]
     names = _names(ids, forbidden=("NAMES:", "VALUES:"))
-    text = _sim_text(names, first.tolist(), second.tolist(), values.tolist())
+    digest = hashlib.sha256("\n".join(names).encode("utf-8"))
+    for column in (first, second, values):
+        digest.update(np.ascontiguousarray(column).data)
     folder = cache if cache is not None else tempfile.mkdtemp(prefix="vandrel-")
     try:
         os.makedirs(folder, exist_ok=True)
-        prefix = os.path.join(os.fspath(folder), "s" + hashlib.sha256(text.encode()).hexdigest()[:24])
+        prefix = os.path.join(os.fspath(folder), "s" + digest.hexdigest()[:24])
         if not os.path.exists(prefix + ".sim"):
-            with open(prefix + ".sim.part", "w", encoding="utf-8") as f:
-                f.write(text)
+            write_similarity_file(prefix + ".sim.part", names, first, second, values)
             os.replace(prefix + ".sim.part", prefix + ".sim")
         raw = cluster_similarity_file(prefix, _threads(threads), bool(progress))
     finally:
