@@ -16,6 +16,7 @@ import hashlib
 import os
 import re
 import shutil
+import sys
 import tempfile
 
 import numpy as np
@@ -88,10 +89,7 @@ def _homogeneity(homogeneity):
 
 def _matrix(X, ids):
     """(ids as strings, 2-D float32/float64 array without a copy where possible)."""
-    try:
-        import pandas as pd
-    except ImportError:  # pragma: no cover - pandas is optional
-        pd = None
+    pd = sys.modules.get("pandas")  # a DataFrame means pandas is loaded; importing it costs time
     if pd is not None and isinstance(X, pd.DataFrame):
         if ids is None:
             ids = X.index

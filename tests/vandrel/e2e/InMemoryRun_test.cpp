@@ -50,7 +50,7 @@ std::vector<unsigned int> GoldenLabels(const std::string& golden) {
   return labels;
 }
 
-vandrel::RunOutcome Run(const Matrix& m, const vandrel::FingerprintRunOptions& options) {
+vandrel::RunOutcome RunOn(const Matrix& m, const vandrel::FingerprintRunOptions& options) {
   return vandrel::RunFingerprints(
       m.names, m.length,
       [&m](unsigned int i, float* row) {
@@ -75,7 +75,7 @@ TEST_P(InMemoryRun, LabelsAndCachesAreThoseOfTheProgram) {
   vandrel::FingerprintRunOptions options;
   options.similarity = c.similarity;
   if (c.homogeneity > 0) options.homogeneity = c.homogeneity;
-  const vandrel::RunOutcome plain = Run(m, options);
+  const vandrel::RunOutcome plain = RunOn(m, options);
   EXPECT_EQ(plain.labels, GoldenLabels(c.golden));
   EXPECT_GT(plain.pMates, 0.0);
   EXPECT_LT(plain.pMates, 1.0);
@@ -84,13 +84,13 @@ TEST_P(InMemoryRun, LabelsAndCachesAreThoseOfTheProgram) {
   e2e::ScratchDir dir(std::string("inmemory_") + c.golden);
   options.cachePrefix = (dir.Path() / "in").string();
   options.threads = 1;
-  const vandrel::RunOutcome first = Run(m, options);
+  const vandrel::RunOutcome first = RunOn(m, options);
   for (const char* ext : {".sim", ".distrib", ".fpn"}) {
     const std::string file = std::string("in") + c.suffix + ext;
     EXPECT_EQ(e2e::ReadFile(dir.Path() / file), e2e::ReadFile(kData / "golden" / c.golden / file))
         << file;
   }
-  const vandrel::RunOutcome again = Run(m, options);  // from the caches
+  const vandrel::RunOutcome again = RunOn(m, options);  // from the caches
   EXPECT_EQ(first.labels, plain.labels);
   EXPECT_EQ(again.labels, plain.labels);
 }
@@ -114,9 +114,9 @@ TEST(InMemoryRunErrors, AFailureOfTheRowSourceEndsTheRunAndTheNextRunIsClean) {
                    options),
                vandrel::Error);
   options.similarity = "EUCLID";
-  EXPECT_THROW(Run(m, options), vandrel::Error);
+  EXPECT_THROW(RunOn(m, options), vandrel::Error);
   options.similarity = "CORRELATION";
-  EXPECT_EQ(Run(m, options).labels, GoldenLabels("fp_correlation"));
+  EXPECT_EQ(RunOn(m, options).labels, GoldenLabels("fp_correlation"));
 }
 
 }  // namespace
