@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,6 +67,8 @@ struct Case {
   double homogeneity;
   const char* suffix;
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.golden; }
 
 class InMemoryRun : public ::testing::TestWithParam<Case> {};
 
