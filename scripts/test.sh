@@ -12,6 +12,11 @@ require_tools "command -v cmake:cmake" "command -v g++:g++" "command -v make:mak
   "/usr/bin/python3 -c 'import pytest':python3-pytest" \
   "test -x /usr/bin/chromium:chromium" "/usr/bin/python3 -c 'import Bio':python3-biopython" \
   "test -f /usr/include/zlib.h:zlib1g-dev"
+# The Python module (python/) and its tests.
+require_tools "test -f /usr/lib/cmake/pybind11/pybind11Config.cmake:pybind11-dev" \
+  "/usr/bin/python3 -c 'import pybind11':python3-pybind11" \
+  "/usr/bin/python3 -c 'import sysconfig, os; assert os.path.exists(sysconfig.get_paths()[\"include\"] + \"/Python.h\")':python3-dev" \
+  "/usr/bin/python3 -c 'import pandas':python3-pandas" "/usr/bin/python3 -c 'import anndata':python3-anndata"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 if [ "${SANITIZE:-0}" = 1 ]; then

@@ -57,6 +57,10 @@ class CDataFileAnalyzer {
   double CalcSimTh(std::uint64_t k);
 
   const std::string& GetPrefix() const { return m_prefix; }
+  // Whether the run reads and writes the caches at the prefix (.distrib,
+  // .sim, .fpn); a run on data handed over in memory without a cache
+  // prefix neither reads nor writes any file.
+  bool UsesCaches() const { return m_usesCaches; }
   unsigned int GetElementsNum() const { return m_elementsNum; }
   double GetMinSimVal() const { return m_minSimVal; }
   double GetMaxSimVal() const { return m_maxSimVal; }
@@ -74,6 +78,7 @@ class CDataFileAnalyzer {
   void SetModelAsSaved(const std::vector<double>& sample, std::uint32_t randState);
 
   std::string m_prefix;
+  bool m_usesCaches = true;
   unsigned int m_elementsNum = 0;
   std::uint64_t m_simValsNum = 0;  // 0 = not yet asked
   std::unique_ptr<CSimDistrib> m_simDistrib;
@@ -84,6 +89,9 @@ class CDataFileAnalyzer {
 class CFPDataFileAnalyzer : public CDataFileAnalyzer {
  public:
   explicit CFPDataFileAnalyzer(const std::string& prefix);
+  // Fingerprints already in memory; the caches are those at `cachePrefix`,
+  // none when it is empty.
+  CFPDataFileAnalyzer(std::unique_ptr<CFPData> data, const std::string& cachePrefix);
   ~CFPDataFileAnalyzer() override;
 
   // n(n-1)/2.
@@ -91,6 +99,9 @@ class CFPDataFileAnalyzer : public CDataFileAnalyzer {
   const CFPData& GetFPData() const { return *m_fpData; }
 
  private:
+  // The model: read from the cache or fitted to a sample of pairs.
+  void BuildModel();
+
   std::unique_ptr<CFPData> m_fpData;
 };
 

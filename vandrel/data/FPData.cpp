@@ -63,4 +63,17 @@ CFPData::CFPData(const std::string& prefix) {
   m_normFPMtx.SetInsertionAllowed(false);
 }
 
+CFPData::CFPData(const std::vector<std::string>& names, unsigned int length,
+                 const RowSource& fill)
+    : m_names(names) {
+  m_normFPMtx.SetInsertionAllowed(true);
+  CFingerprint::SetLength(length);
+  std::vector<float> row(length);
+  for (unsigned int i = 0; i < m_names.size(); ++i) {
+    fill(i, row.data());
+    m_normFPMtx.Insert(CNormFP(row.data()));
+  }
+  m_normFPMtx.SetInsertionAllowed(false);
+}
+
 CFPData::~CFPData() = default;

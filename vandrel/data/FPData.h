@@ -1,6 +1,7 @@
 #pragma once
 // The fingerprint input: reads <prefix>.orig into normalized fingerprints
 // and names, in file order (record i is element id i).  O(N L) time.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@ class CFPData {
   // "CFPData constructor - number of fingerprints does not match declared
   // number".
   explicit CFPData(const std::string& prefix);
+  // Fingerprints handed over in memory: element i is named names[i] and
+  // fill(i, row) writes its `length` values into `row`; one row is held
+  // at a time besides the fingerprints.  Sets the run's length like a read.
+  using RowSource = std::function<void(unsigned int i, float* row)>;
+  CFPData(const std::vector<std::string>& names, unsigned int length, const RowSource& fill);
   virtual ~CFPData();
 
   const CNormFPMtx& GetNormFPMtx() const { return m_normFPMtx; }

@@ -4,6 +4,7 @@
 // and installs the fit as its saved text reads back.
 #include <iostream>
 #include <new>
+#include <utility>
 
 #include "vandrel/data/CacheSource.h"
 #include "vandrel/data/FPData.h"
@@ -30,15 +31,27 @@ CFPDataFileAnalyzer::CFPDataFileAnalyzer(const std::string& prefix) : CDataFileA
   } catch (const std::bad_alloc&) {
     throw vandrel::Error("CFPDataFileAnalyzer constructor - memory problem");
   }
+  BuildModel();
+}
+
+CFPDataFileAnalyzer::CFPDataFileAnalyzer(std::unique_ptr<CFPData> data,
+                                         const std::string& cachePrefix)
+    : CDataFileAnalyzer(cachePrefix), m_fpData(std::move(data)) {
+  m_usesCaches = !cachePrefix.empty();
+  BuildModel();
+}
+
+void CFPDataFileAnalyzer::BuildModel() {
   const CNormFPMtx& fps = m_fpData->GetNormFPMtx();
   m_elementsNum = static_cast<unsigned int>(fps.Size());
 
+  const std::string p = m_prefix + CNormFP::GetSimilarityHandler()->GetFileSuffix();
   // A cached `<p>.sim` that lists other elements was written, together with
   // `<p>.distrib`, for other data: that model is not read but fitted anew
   // (and both caches are replaced when the run saves its table).
-  const bool staleCache = vandrel::FileExists(p + ".sim") &&
+  const bool staleCache = m_usesCaches && vandrel::FileExists(p + ".sim") &&
                           !vandrel::SimFileNamesMatch(p + ".sim", m_fpData->GetNames());
-  if (!staleCache && vandrel::FileExists(p + ".distrib")) {
+  if (m_usesCaches && !staleCache && vandrel::FileExists(p + ".distrib")) {
     try {
       m_simDistrib.reset(new CSimDistrib(p));
     } catch (const std::bad_alloc&) {

@@ -50,6 +50,8 @@ CFingerprint::CFingerprint(std::istream& in) {
   }
 }
 
+CFingerprint::CFingerprint(const float* values) : m_values(values, values + GetLength()) {}
+
 CFingerprint::CFingerprint(const CFingerprint& other) = default;
 CFingerprint& CFingerprint::operator=(const CFingerprint& other) = default;
 CFingerprint::~CFingerprint() = default;
@@ -90,7 +92,11 @@ void CFingerprint::SetLength(unsigned int length) {
   context.m_fpLengthSet = true;
 }
 
-CNormFP::CNormFP(std::istream& in) : CFingerprint(in), m_factor(1.0) {
+CNormFP::CNormFP(std::istream& in) : CFingerprint(in), m_factor(1.0) { Normalize(); }
+
+CNormFP::CNormFP(const float* values) : CFingerprint(values), m_factor(1.0) { Normalize(); }
+
+void CNormFP::Normalize() {
   const CSimilarityHandler* handler = GetSimilarityHandler();
   if (handler == nullptr) throw vandrel::Error("CNormFP constructor - similarity handler is not set");
   m_factor = handler->GetNormalizer()->Normalize(m_values);

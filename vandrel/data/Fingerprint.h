@@ -31,6 +31,8 @@ class CFingerprint {
   // with "CFingerprint constructor - input file format problem" when the
   // stream ends, or a value does not parse, before the L-th value.
   explicit CFingerprint(std::istream& in);
+  // Copies L values from memory.
+  explicit CFingerprint(const float* values);
   CFingerprint(const CFingerprint& other);
   CFingerprint& operator=(const CFingerprint& other);
   virtual ~CFingerprint();
@@ -66,6 +68,8 @@ class CNormFP : public CFingerprint {
   // Reads a fingerprint and normalizes it with the handler's normalizer; the
   // factor it returns is stored.  Needs the similarity handler to be set.
   explicit CNormFP(std::istream& in);
+  // The same from L values in memory.
+  explicit CNormFP(const float* values);
   // Mean of the group: value j is the 32-bit float sum of the members'
   // values j in group order, divided by the group size.  Factor 1.0.  An
   // empty group gives all zeros.
@@ -91,6 +95,9 @@ class CNormFP : public CFingerprint {
   static CSimilarityHandler* GetSimilarityHandler() { return vandrel::RunContext::Current().m_simHandler; }
 
  private:
+  // Normalizes the values with the handler's normalizer, keeps its factor.
+  void Normalize();
+
   double m_factor;
 };
 

@@ -24,6 +24,7 @@
 #include "vandrel/util/Random.h"
 #include "vandrel/stats/SimDistrib.h"
 #include "vandrel/util/Error.h"
+#include "vandrel/util/RunContext.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ constexpr unsigned int kMaxThreads = 256;
 }  // namespace
 
 unsigned int vandrel::SimilarityThreads() {
+  const unsigned int chosen = vandrel::RunContext::Current().m_threads;
+  if (chosen != 0) return std::min(chosen, kMaxThreads);
   const char* text = std::getenv("VANDREL_THREADS");
   if (text != nullptr && *text != '\0') {
     unsigned long value = 0;
@@ -299,7 +302,7 @@ CSIMnFPData::CSIMnFPData(const CFPDataFileAnalyzer& analyzer, double threshold,
   // A cached table that lists other elements than the fingerprints belongs
   // to other data: it is not read, the values are computed, and the save
   // replaces it.
-  const bool cached = vandrel::FileExists(cachePrefix + ".sim");
+  const bool cached = analyzer.UsesCaches() && vandrel::FileExists(cachePrefix + ".sim");
   m_replaceCache = cached && !vandrel::SimFileNamesMatch(cachePrefix + ".sim", fpData.GetNames());
   if (cached && !m_replaceCache) {
     ReadValsFile(cachePrefix, threshold);

@@ -27,9 +27,10 @@ class CFPDataFileAnalyzer;
 
 namespace vandrel {
 
-// Threads of the all-pairs similarity pass: the environment variable
-// VANDREL_THREADS when it is a positive decimal integer (at most 256), else
-// the number of hardware threads (at least 1).  Read on every call.
+// Threads of the all-pairs similarity pass: the run context's choice when
+// it makes one (at most 256), else the environment variable VANDREL_THREADS
+// when it is a positive decimal integer (at most 256), else the number of
+// hardware threads (at least 1).  Read on every call.
 unsigned int SimilarityThreads();
 
 }  // namespace vandrel

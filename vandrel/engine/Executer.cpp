@@ -49,7 +49,11 @@ template <class T>
 typename CExecuter<T>::Probe CExecuter<T>::s_probe;
 
 template <class T>
-CExecuter<T>::CExecuter(const char* inputPrefix) : m_inputPrefix(inputPrefix) {
+CExecuter<T>::CExecuter(const char* inputPrefix)
+    : CExecuter([inputPrefix] { return std::make_unique<Analyzer>(inputPrefix); }) {}
+
+template <class T>
+CExecuter<T>::CExecuter(const AnalyzerFactory& makeAnalyzer) {
   vandrel::RunContext& context = vandrel::RunContext::Current();
   if (!context.m_executerReady) {
     CNormDistrib::InitManyDraws();
@@ -60,11 +64,12 @@ CExecuter<T>::CExecuter(const char* inputPrefix) : m_inputPrefix(inputPrefix) {
   {
     vandrel::ScopedStage stage("reading + model fit");
     try {
-      m_analyzer.reset(new Analyzer(m_inputPrefix));
+      m_analyzer = makeAnalyzer();
     } catch (const std::bad_alloc&) {
       throw vandrel::Error("CSuperZelk constructor - memory problem");
     }
   }
+  m_inputPrefix = m_analyzer->GetPrefix();
   vandrel::ScopedStage stage("similarity threshold");
   m_simTh = m_analyzer->CalcSimTh(kSimilarPairsWanted);
   if (vandrel::StageTimingEnabled())
@@ -108,6 +113,7 @@ void CExecuter<T>::BuildSimData() {
   } catch (const std::bad_alloc&) {
     throw vandrel::Error("CSimilarityData constructor - memory problem");
   }
+  if (!m_analyzer->UsesCaches()) return;
   vandrel::ScopedStage saving("  (of which saving .sim cache)");
   vandrel::CommitCacheSource();  // marks the caches saved next
   m_simData->Save(m_analyzer->GetPrefix(), false);

@@ -50,6 +50,10 @@ class CExecuter : public CExecuterBase {
   // Reads the input through the analyzer and computes the similarity
   // threshold that keeps about one million pairs.
   explicit CExecuter(const char* inputPrefix);
+  // The same with the analyzer `makeAnalyzer` builds (data handed over in
+  // memory); the caches are the analyzer's.
+  using AnalyzerFactory = std::function<std::unique_ptr<Analyzer>()>;
+  explicit CExecuter(const AnalyzerFactory& makeAnalyzer);
   CExecuter(const CExecuter&) = delete;
   CExecuter& operator=(const CExecuter&) = delete;
   ~CExecuter() override;
@@ -59,6 +63,7 @@ class CExecuter : public CExecuterBase {
   CSolution* GetSolution() override;
 
   double GetSimTh() const { return m_simTh; }
+  const Analyzer& GetAnalyzer() const { return *m_analyzer; }
 
   // Test seam for failures in the middle of kernel finding: when set, it is
   // called with a super component's index (from 0) and kFound once that

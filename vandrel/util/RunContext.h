@@ -13,6 +13,8 @@
 // tests and tools that use single classes).
 #include <cstdint>
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 class CSimilarityHandler;
@@ -64,6 +66,14 @@ class RunContext {
   std::vector<double> m_manyDraws;
   // The executer has set up the table of draws and the screen size.
   bool m_executerReady = false;
+
+  // Threads of the similarity pass and of kernel finding; 0 leaves the
+  // choice to VANDREL_THREADS or the number of cores.
+  unsigned int m_threads = 0;
+  // When set, every timed stage of the run adds its wall-clock seconds
+  // here, stages in the order first seen (whatever VANDREL_TIMING says).
+  bool m_collectStages = false;
+  std::vector<std::pair<std::string, double>> m_stageSeconds;
 
  private:
   static RunContext* s_current;

@@ -42,6 +42,17 @@ bool StageTimingEnabled() {
 }
 
 void AddStageTime(const char* name, double wallSeconds, double cpuSeconds) {
+  RunContext& context = RunContext::Current();
+  if (context.m_collectStages) {
+    auto& own = context.m_stageSeconds;
+    auto it = own.begin();
+    while (it != own.end() && it->first != name) ++it;
+    if (it == own.end())
+      own.emplace_back(name, wallSeconds);
+    else
+      it->second += wallSeconds;
+  }
+  if (!StageTimingEnabled()) return;
   for (Stage& s : Table().stages)
     if (s.name == name) {
       s.wall += wallSeconds;

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <ctime>
 
+#include "vandrel/util/RunContext.h"
+
 namespace vandrel {
 
 // True when VANDREL_TIMING=1 (read once).
@@ -21,10 +23,12 @@ void AddStageTime(const char* name, double wallSeconds, double cpuSeconds);
 // CPU time of the whole process so far, in seconds.
 double ProcessCpuSeconds();
 
-// Times the enclosing scope as stage `name`.
+// Times the enclosing scope as stage `name` (when VANDREL_TIMING=1 or the
+// current run context collects its stage times).
 class ScopedStage {
  public:
-  explicit ScopedStage(const char* name) : m_name(StageTimingEnabled() ? name : nullptr) {
+  explicit ScopedStage(const char* name)
+      : m_name(StageTimingEnabled() || RunContext::Current().m_collectStages ? name : nullptr) {
     if (m_name) {
       m_start = std::chrono::steady_clock::now();
       m_cpuStart = ProcessCpuSeconds();
