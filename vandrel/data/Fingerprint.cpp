@@ -208,6 +208,9 @@ namespace {
 // pipeline.  Block c goes to slot c % slots and may be claimed only once
 // block c - slots has been consumed, so at most `slots` blocks exist at a
 // time and a ready slot always holds the block the consumer waits for.
+// A block whose computation fails stops the claims; the blocks claimed
+// before it are still computed and consumed, and the failure reaches the
+// caller when the consumer gets to that block, whichever thread failed.
 class CBlockPipeline {
  public:
   CBlockPipeline(std::size_t blocks, std::size_t blockValues, unsigned int threads,
@@ -249,14 +252,22 @@ class CBlockPipeline {
       {
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_ready[slot]) {
-          if (m_error) std::rethrow_exception(m_error);
+          if (m_error && b >= m_errorBlock) std::rethrow_exception(m_error);
           std::size_t claimed = 0;
           if (ClaimLocked(claimed)) {
             // Nothing to consume yet: compute the next unclaimed block here.
             lock.unlock();
-            m_compute(claimed, m_slots[claimed % m_slotCount].data());
+            std::exception_ptr failure;
+            try {
+              m_compute(claimed, m_slots[claimed % m_slotCount].data());
+            } catch (...) {
+              failure = std::current_exception();
+            }
             lock.lock();
-            m_ready[claimed % m_slotCount] = 1;
+            if (failure)
+              FailLocked(claimed, failure);
+            else
+              m_ready[claimed % m_slotCount] = 1;
             m_changed.notify_all();
           } else {
             m_changed.wait(lock);
@@ -282,6 +293,14 @@ class CBlockPipeline {
     return true;
   }
 
+  // Keeps the failure of the earliest failing block (caller holds the lock).
+  void FailLocked(std::size_t block, std::exception_ptr failure) {
+    if (!m_error || block < m_errorBlock) {
+      m_error = failure;
+      m_errorBlock = block;
+    }
+  }
+
   void WorkerLoop() {
     for (;;) {
       std::size_t block = 0;
@@ -298,7 +317,7 @@ class CBlockPipeline {
       } catch (...) {
         // Carried to the consuming thread, which rethrows it.
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_error) m_error = std::current_exception();
+        FailLocked(block, std::current_exception());
         m_changed.notify_all();
         return;
       }
@@ -319,6 +338,7 @@ class CBlockPipeline {
   std::size_t m_consumed = 0;
   bool m_stop = false;
   std::exception_ptr m_error;
+  std::size_t m_errorBlock = 0;  // the block whose computation failed
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::vector<std::thread> m_workers;  // last member: started once the rest exists
